@@ -1,22 +1,32 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the project needs that this machine lacks.
+# Installs the Debian 12 packages the project needs that this machine lacks,
+# then builds musl for the receiver from Debian's source package (once, into
+# the cache outside the tree; see tools/sources.sh).
 set -eu
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 packages=(
     cmake make g++ binutils coreutils util-linux procps
     libpng-dev googletest libgtest-dev libbenchmark-dev
     g++-mips-linux-gnu qemu-user
     clang libclang-rt-14-dev clang-format clang-tidy cppcheck
+    strace imagemagick
+    # sources from Debian's archive, and what builds them
+    dpkg-dev xz-utils autoconf automake
+    # the emulated receiver: its kernel, and the machine that boots it
+    qemu-system-mips linux-source-6.1 flex bison bc cpio gzip libssl-dev
 )
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-if [ "$(id -u)" -ne 0 ]; then
-    echo "deps: missing packages: ${missing[*]}; run as root, or: sudo apt-get install ${missing[*]}" >&2
-    exit 1
+if [ ${#missing[@]} -gt 0 ]; then
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "deps: missing packages: ${missing[*]}; run as root, or: sudo apt-get install ${missing[*]}" >&2
+        exit 1
+    fi
+    echo "deps: installing ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -q
+    apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
-echo "deps: installing ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-apt-get update -q
-apt-get install -y -q --no-install-recommends "${missing[@]}"
+bash "$here/sources.sh" musl
