@@ -314,10 +314,21 @@ if [ ! -d "$dir/prefix" ]; then
         (trap '' INT HUP; while kill -0 $$ 2>/dev/null; do sleep 0.5; done
             kill -KILL -- -$build 2>/dev/null; rm -rf "$work") 9>&- </dev/null >/dev/null 2>&1 &
         watcher=$!
+        # A line a minute while it builds, so that a long build shows it is
+        # moving; it ends within a second of this script, whatever way (it
+        # works in the build's folder, where a leftover would be seen).
+        (cd "$work" && seconds=0
+            while sleep 1 && kill -0 $$ 2>/dev/null; do
+                seconds=$((seconds + 1))
+                [ $((seconds % 60)) -ne 0 ] ||
+                    say "$name: $((seconds / 60)) min so far, $(find . -name '*.o' 2>/dev/null | wc -l) files compiled"
+            done) 9>&- </dev/null &
+        ticker=$!
         set +m
         wait $build
         built=$?
         kill $watcher 2>/dev/null
+        kill -- -$ticker 2>/dev/null
         set -e
         if [ $built -ne 0 ]; then
             mv -f "$work/build.log" "$cache/$entry.failed.log" 2>/dev/null || mv -f "$work/fetch.log" "$cache/$entry.failed.log"
