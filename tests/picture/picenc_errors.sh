@@ -120,6 +120,31 @@ done <<TABLE
 --background FfA0a0|0|-
 TABLE
 
+# Without --max-bytes, a picture past the photo recipe's budget is written
+# with a warning: noise in the first 104 lines and W pixels of the next,
+# black after, takes 75,000 words (300,000 bytes) for W 39 and one more for
+# 40. MAX-BYTES|W|WARNED (yes or no).
+while IFS='|' read -r max w warned; do
+    convert "$tmp/noise.png" \( -size 720x576 xc:black -fill white -draw "rectangle 0,0 719,103" \
+        -draw "rectangle 0,104 $((w - 1)),104" \) -compose multiply -composite PNG24:"$tmp/budget.png"
+    "$picenc" ${max:+--max-bytes $max} "$tmp/budget.png" "$tmp/big.cpp" >/dev/null 2>"$tmp/err"
+    status=$?
+    said=no
+    grep -q "^picenc: warning: $tmp/budget.png needs $((300000 + 4 * (w - 39))) bytes in splash, more than 300000, .*Photos within a flash budget" \
+        "$tmp/err" && said=yes
+    lines=$(grep -c . "$tmp/err")
+    if [ $status -eq 0 ] && [ $said = "$warned" ] && [ "$lines" -eq "$([ "$warned" = yes ] && echo 1 || echo 0)" ]; then
+        echo "ok: picenc ${max:+--max-bytes $max }on $((300000 + 4 * (w - 39))) bytes: warned $said"
+    else
+        echo "FAILED: picenc ${max:+--max-bytes $max }on $((300000 + 4 * (w - 39))) bytes: status $status, warned $said: $(cat "$tmp/err")"
+        failed=$((failed + 1))
+    fi
+done <<TABLE
+|39|no
+|40|yes
+400000|40|no
+TABLE
+
 # The generated source names the paths it was made from, quoted for the shell.
 mkdir -p "$tmp/a folder"
 "$picenc" "$tmp/good.png" "$tmp/a folder/pic.cpp" >/dev/null

@@ -17,10 +17,16 @@ static const char usage_text[] = "usage: picenc [--background RRGGBB] [--max-byt
                                  "                       (hexadecimal, e.g. 000000 for black); without it such\n"
                                  "                       a picture is refused. Fully transparent pixels are\n"
                                  "                       left as the screen holds them.\n"
-                                 "  --max-bytes N        refuse a picture that needs more than N bytes in splash\n"
+                                 "  --max-bytes N        refuse a picture that needs more than N bytes in splash;\n"
+                                 "                       without it, one of more than 300000 bytes is written\n"
+                                 "                       with a warning\n"
                                  "  --words              write the picture's words (big-endian) instead of the\n"
                                  "                       source, for paintpic\n"
                                  "  --help               this text\n";
+
+// Without --max-bytes, a picture larger than this is written with a warning
+// that points to the photo recipe: the budget that recipe holds.
+constexpr std::size_t flash_budget_bytes = 300000;
 
 struct options {
     long background = -1;
@@ -150,5 +156,11 @@ int main(int argc, char** argv)
     if (partly > 0)
         printf("; %zu partly transparent pixels blended over %06lx", partly, o.background);
     printf("\n");
+    if (o.max_bytes < 0 && bytes > flash_budget_bytes)
+        fprintf(stderr,
+                "picenc: warning: %s needs %zu bytes in splash, more than %zu, the budget of the photo recipe "
+                "(docs/pictures.md, \"Photos within a flash budget\"), which makes a photo smaller; --max-bytes N "
+                "holds a budget of your own\n",
+                o.in_path, bytes, flash_budget_bytes);
     return 0;
 }
