@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # What a photo costs in splash, as it comes and after a few ImageMagick
-# reductions, each applied as the README's photo recipe does: after the
+# reductions, each applied as the photo recipe (the README's boot picture) does: after the
 # photo has its final size (resized and cropped to 720x576), then encoded by
 # picenc. Measured on real camera photos larger than the screen (the 14
 # photographs of Debian's lomiri-wallpapers-16.04, fetched with apt-get

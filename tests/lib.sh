@@ -1,5 +1,5 @@
 # Shared by the test scripts: checks counted and named, the summary line, and
-# the shell blocks of the README that the tests run as written.
+# the shell blocks of the README and docs/ that the tests run as written.
 #   suite=NAME; . tests/lib.sh      NAME heads the summary line
 passed=0
 failed=0
@@ -40,23 +40,48 @@ finish() {
     exit
 }
 
-# readme_block NAME: the shell block that follows "<!-- recipe: NAME -->" in the README.
-readme=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/README.md
+# readme_block NAME: the shell block whose marker names it ("<!-- run as
+# ACCOUNT: NAME -->" or "<!-- run on the box: NAME -->"), in the README or
+# in docs/.
+top_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 readme_block() {
-    awk -v want="<!-- recipe: $1 -->" '$0 == want { on = 1; next }
-        on && /^```sh/ { inside = 1; next } inside && /^```/ { exit } inside { print }' "$readme"
+    awk -v name="$1" '/^<!-- run (as [a-z]+|on the box): / { on = substr($0, length($0) - length(name) - 5) == ": " name " -->"; next }
+        on && /^```sh/ { inside = 1; next } inside && /^```/ { exit } inside { print }
+        !inside && !/^[[:space:]]*$/ { on = 0 }' "$top_dir/README.md" "$top_dir"/docs/*.md
 }
 
 # box_example: the boot script of the box's README (package/README.receiver.in),
 # its indented lines after "From a boot script".
 box_example() {
     awk '/^From a boot script/ { on = 1; next }
-        on && /^    / { sub(/^    /, ""); print; started = 1; next } started { exit }' "$(dirname "$readme")/package/README.receiver.in"
+        on && /^    / { sub(/^    /, ""); print; started = 1; next } started { exit }' "$top_dir/package/README.receiver.in"
 }
 
 # copy_tree DEST: the tree's files as they stand (the tracked ones and the
 # new ones git does not ignore) into the folder DEST; no builds.
 copy_tree() {
-    (cd "$(dirname "$readme")" && git ls-files -z --cached --others --exclude-standard |
+    (cd "$top_dir" && git ls-files -z --cached --others --exclude-standard |
         tar --null -T - --ignore-failed-read -cf -) | tar -C "$1" -xf -
+}
+
+# on_overlaid_machine DIR... -- ARG...: runs the calling script (root only)
+# again, with ARG..., in a mount namespace of its own where each DIR is
+# overlaid by a folder of $overlaid, so that what it writes there (accounts
+# in /etc, homes, a shared cache) leaves nothing on the machine. The caller
+# removes $overlaid when it ends. Fails, leaving nothing, where no overlay
+# can be mounted.
+on_overlaid_machine() {
+    local dirs=() d
+    while [ "$1" != -- ]; do dirs+=("$1") && shift; done
+    shift
+    if [ -z "${RX_OVERLAID:-}" ]; then
+        exec env RX_OVERLAID=1 unshare -m --propagation private bash "$0" "$@"
+    fi
+    unset RX_OVERLAID
+    overlaid=$(mktemp -d /tmp/rxoverlay.XXXXXX) || return 1
+    for d in "${dirs[@]}"; do
+        mkdir -p "$overlaid$d/upper" "$overlaid$d/work" &&
+            mount -t overlay overlay -o "lowerdir=$d,upperdir=$overlaid$d/upper,workdir=$overlaid$d/work" "$d" ||
+            { rm -rf "$overlaid"; return 1; }
+    done
 }

@@ -1,4 +1,4 @@
-# Every recipe in the README's "Recipes" section and the box README's boot
+# Every recipe for runbar's jobs (docs/pictures.md) and the box README's boot
 # script, run as written in the
 # simulated receiver (tests/e2e/recipes_inside.sh): each must end with status
 # 0, deliver exactly 1000 dots to the bar, and do its own work.
@@ -10,7 +10,7 @@ sim "$(dirname "$prog")/../splash/splash" >/dev/null 2>&1 # and splash
 mkdir -p "$root/tmp/recipes"
 for name in $recipes; do
     readme_block $name >"$root/tmp/recipes/$name.sh"
-    check "recipe $name is in the README" test -s "$root/tmp/recipes/$name.sh"
+    check "recipe $name is in the documents" test -s "$root/tmp/recipes/$name.sh"
 done
 box_example >"$root/tmp/recipes/box-example.sh"
 check "the box README's example is there" test -s "$root/tmp/recipes/box-example.sh"

@@ -1,4 +1,4 @@
-# The README's recipes, run inside a receiver, the simulated one or the
+# The recipes for runbar's jobs (docs/pictures.md), run inside a receiver, the simulated one or the
 # emulated one with its BusyBox: each recipe DIR/NAME.sh as written, then
 # again with its dots counted instead of shown. Prints ok or FAILED a check.
 # The jobs the recipes name are made here: an update image, and the update

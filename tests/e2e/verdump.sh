@@ -129,14 +129,14 @@ cp "$root/list" "$list"
 TZ=Asia/Tokyo sim "$prog" >"$root/tokyo" 2>/dev/null
 check "the report under TZ=Asia/Tokyo is the same" cmp -s "$root/tokyo" "$root/whole"
 
-# A list line written the way the README shows is read with its fields,
+# A list line written the way docs/programs.md shows is read with its fields,
 # also with a name longer than its column.
 for name in "Sample TV" "A name of 40 bytes, past column 37 ....." " A leading blank"; do
     rm -f "$list"
     sim /bin/sh -c "$(readme_block service-line | sed "s/\"Sample TV\"/\"$name\"/")"
     example >"$versions"
     sim "$prog" >"$root/out" 2>"$root/err"
-    check "a list line written as the README shows labels its record (${#name} bytes of name)" \
+    check "a list line written as the documents show labels its record (${#name} bytes of name)" \
         test "$(cut -c1-16 "$root/out")" = "$(printf '07 %-12.12s ' "$name")"
 done
 

@@ -1,5 +1,5 @@
-# The README's recipes for a boot picture of one's own, run as written in a
-# scratch tree that shares this one's tools and builds (the build step is
+# The recipes for a boot picture of one's own (the README's and
+# docs/pictures.md's), run as written in a scratch tree that shares this one's tools and builds (the build step is
 # left out): a photo of another size becomes the picture's source, and its
 # preview shows it with the bar filling and completed; a smaller logo with
 # soft edges keeps its transparency.
@@ -17,6 +17,7 @@ ln -s "$top/tools" "$tmp/tools"
 ln -s "$top/build" "$tmp/build"
 "$top/build/native/tools/mkpictures" "$tmp/pictures" || exit 1
 convert "$tmp/pictures/gradient.png" -resize '1024x600!' -quality 90 "$tmp/my-photo.jpg" || exit 1
+convert "$tmp/pictures/gradient.png" -resize '1024x600!' "$tmp/my-picture.png" || exit 1
 convert "$tmp/pictures/logo-alpha.png" -gravity center -crop 440x400+0+0 +repage "$tmp/my-logo.png" || exit 1
 cp "$tmp/pictures/logo-alpha.png" "$tmp/my-logo-src.png"
 
@@ -24,13 +25,13 @@ cp "$tmp/pictures/logo-alpha.png" "$tmp/my-logo-src.png"
 run() {
     local text
     text=$(readme_block "$1")
-    check "the README has the recipe $1" test -n "$text" || return 1
+    check "the documents have the recipe $1" test -n "$text" || return 1
     (cd "$tmp" && cmake() { :; } && eval "$text") >"$tmp/$1.out" 2>&1
     check "recipe $1 runs" test $? -eq 0 || { cat "$tmp/$1.out"; return 1; }
 }
 
 if run boot-picture; then
-    check "the photo becomes a 720x576 picture" test "$(identify -format '%wx%h' "$tmp/splash/splash.png")" = 720x576
+    check "the drawing becomes a 720x576 picture" test "$(identify -format '%wx%h' "$tmp/splash/splash.png")" = 720x576
     check "its source is made" grep -q '^constexpr std::uint32_t pic\[\] = {' "$tmp/splash/pic_data.cpp"
     check "picenc says the bytes it takes in splash" grep -q ' bytes in splash; ' "$tmp/boot-picture.out"
     check "the preview is two screens side by side" test "$(identify -format '%wx%h' "$tmp/sim/preview.png")" = 1440x576

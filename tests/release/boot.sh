@@ -10,7 +10,7 @@
 # same statuses, report and screen, and so does the one-program build
 # through links named as the programs; one call fewer and the programs cannot
 # start. Without a device, and on a display smaller than the receiver's, the
-# drawing programs give the "mmap" report and draw nothing. The README's
+# drawing programs give the "mmap" report and draw nothing. The documents'
 # recipes run there as written, with the box's BusyBox, and so does its rxvm
 # example; rxvm's status is the script's, read from a whole line, and a machine that cannot start
 # ends rxvm at once, leaving nothing behind. A probe of one floating-point
@@ -162,7 +162,7 @@ check "splash on a small display exits 1" said "splash on a small display 1" sma
 check "both give the mmap report" test "$(grep -c '^mmap: ' "$work/small.console")" -eq 2
 check "nothing is drawn on the small display" said "the small display holds other than black 0" small
 
-# The README's recipes, as written, with BusyBox's shell and tools.
+# The recipes for runbar's jobs, as written, with BusyBox's shell and tools.
 recipes=(-f "$top/tests/e2e/recipes_inside.sh:/tmp/recipes_inside.sh")
 for name in dots-loop copy-job kept-output job-status; do
     readme_block $name >"$work/$name.sh"
@@ -175,15 +175,28 @@ boot recipes "${recipes[@]}"
 checks_from "$work/recipes.console" "emulated receiver: "
 check "emulated receiver: every recipe was run" test "$(grep -c '^ok: recipe .* prints 1000 dots' "$work/recipes.console")" -eq 5
 
-# The README's rxvm example, as written, in a scratch tree that shares this one's tools and builds.
+# The rxvm example (docs/receivers.md), as written, in a scratch tree that shares this one's tools and builds.
 example=$(readme_block rxvm-example)
 mkdir -p "$work/tree"
 ln -s "$top/tools" "$work/tree/tools"
 ln -s "$top/build" "$work/tree/build"
 (cd "$work/tree" && eval "$example") </dev/null >"$work/example.out" 2>&1
-check "the README's rxvm example runs and exits 0" test $? -eq 0 -a -s "$work/tree/sim/boot.png" ||
+check "the rxvm example runs and exits 0" test $? -eq 0 -a -s "$work/tree/sim/boot.png" ||
     tail -20 "$work/example.out"
 check "its script's verdump shows 3 lines" test "$(grep -c ' begin_next=' "$work/example.out")" -eq 3
+
+# What rxvm refuses before it boots, status 2: what it was given | what it says.
+while IFS='|' read -r given says; do
+    eval "\"\$top/tools/vm/rxvm\" $given" </dev/null >"$work/refused" 2>&1
+    status=$?
+    check "rxvm $given: status 2 ($status), saying what it is" eval '[ $status -eq 2 ] && grep -qxF "rxvm: $says" "$work/refused"'
+done <<TABLE
+-s /dev/null|/dev/null: a character special file, not a regular file
+-s "$work"|$work: a directory, not a regular file
+-s "$work/none.sh"|$work/none.sh: no such script
+-f /dev/null:/tmp/x|/dev/null: a character special file, not a regular file
+-f /dev/null|-f /dev/null: give FILE:PATH, an existing file and a path from /
+TABLE
 
 # A script that fails: rxvm's status is the script's, said once.
 printf 'splsh\nrunbra x\n' >"$work/fails.sh"

@@ -26,13 +26,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 CMAKE
 
 # readme_says WAY PATTERN: the staged README holds the words.
-readme_says() { grep -q -- "$2" "$tmp/$1/stage/usr/share/doc/rxtools/README"; }
+readme_says() { grep -q -- "$2" "$tmp/$1/staging/usr/share/doc/rxtools/README"; }
 
-# The musl way is the README's own lines, run as written from the folder
-# that holds a copy of the tree named rxtools; the plain way the same with
-# the plain toolchain file.
+# The musl way is the documents' own lines, run as written from the folder
+# that holds a copy of the tree named rxtools (they stage into staging
+# there); the plain way the same with the plain toolchain file.
 recipe=$(readme_block firmware-build)
-check "the README has the firmware build's lines" test -n "$recipe"
+check "the documents have the firmware build's lines" test -n "$recipe"
 for way in plain musl; do
     b=$tmp/$way
     mkdir -p "$b/rxtools"
@@ -41,17 +41,17 @@ for way in plain musl; do
         plain) lines=${recipe//'$PWD/rxtools/cmake/mips-linux-musl.cmake'/$tmp/toolchain.cmake} extra= ;;
         musl) lines=$recipe extra=" ./usr/share/doc/rxtools/COPYRIGHT.musl" ;;
     esac
-    if ! (cd "$b" && export STAGING=$b/stage CMAKE_BUILD_PARALLEL_LEVEL=$(nproc) && eval "$lines") >"$b.log" 2>&1; then
+    if ! (cd "$b" && export CMAKE_BUILD_PARALLEL_LEVEL=$(nproc) && eval "$lines") >"$b.log" 2>&1; then
         tail -20 "$b.log"
         check "$way: the build configures, builds and installs" false
         continue
     fi
-    installed=$(cd "$b/stage" && find . -type f | sort | tr '\n' ' ')
+    installed=$(cd "$b/staging" && find . -type f | sort | tr '\n' ' ')
     want=$(printf '%s\n' ./usr/bin/runbar ./usr/bin/splash ./usr/bin/verdump ./usr/share/doc/rxtools/README $extra | sort | tr '\n' ' ')
     check "$way: installed with DESTDIR: $installed" test "$installed" = "$want"
-    check "$way: no tests built for the target" test ! -e "$b/build/tests/bar_test"
+    check "$way: no tests built for the target" test ! -e "$b/build-mips-musl/tests/bar_test"
     for p in runbar splash verdump; do
-        f=$b/stage/usr/bin/$p
+        f=$b/staging/usr/bin/$p
         isa=$(readelf -A "$f" | sed -n 's/^ISA: *//p')
         fp=$(readelf -A "$f" | sed -n 's/^FP ABI: *//p')
         case $isa in
@@ -71,12 +71,20 @@ for way in plain musl; do
     done
 done
 check "musl: the static release 1 programs, soft-float" \
-    eval '! readelf -l "$tmp/musl/stage/usr/bin/verdump" | grep -q INTERP &&
-        readelf -A "$tmp/musl/stage/usr/bin/verdump" | grep -q "^ISA: MIPS32$" && readme_says musl "musl, linked fully statically"'
+    eval '! readelf -l "$tmp/musl/staging/usr/bin/verdump" | grep -q INTERP &&
+        readelf -A "$tmp/musl/staging/usr/bin/verdump" | grep -q "^ISA: MIPS32$" && readme_says musl "musl, linked fully statically"'
 check "plain: the README shows the way to the static release 1 programs" readme_says plain "cmake/mips-linux-musl.cmake"
-kernel=$(readelf -n "$tmp/plain/stage/usr/bin/runbar" | sed -n 's/.*OS: Linux, ABI: //p')
+kernel=$(readelf -n "$tmp/plain/staging/usr/bin/runbar" | sed -n 's/.*OS: Linux, ABI: //p')
 check "plain: the README names the oldest kernel glibc runs on ($kernel)" readme_says plain "Linux $kernel or later"
 check "plain: and the glibc it was linked with" readme_says plain "glibc 2\.[0-9]* or later and its program interpreter"
+
+# Another toolchain file for a configured build folder: CMake would keep the
+# old compilers; the configure stops, says so, and leaves the folder as it was.
+(cd "$tmp/musl" && cmake -S rxtools -B build-mips-musl -DCMAKE_TOOLCHAIN_FILE="$tmp/toolchain.cmake") >"$tmp/other.log" 2>&1
+check "another toolchain file for a configured build folder is refused" test $? -ne 0
+check "and the configure says so" eval 'tr -s " \n" "  " <"$tmp/other.log" | grep -q "give each toolchain file a build folder of its own"'
+(cd "$tmp/musl" && cmake -S rxtools -B build-mips-musl) >"$tmp/again.log" 2>&1
+check "the folder configures again with its own" test $? -eq 0 || tail -5 "$tmp/again.log"
 
 # Where firmware build systems put the processor's flags: in the compiler's
 # variable after its name (CMAKE_CXX_COMPILER_ARG1), in a launcher, in the

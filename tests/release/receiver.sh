@@ -4,7 +4,7 @@
 # through their links to the one-program build (rxtools); no program
 # interpreter and no dynamic section; and on the sample data the same report
 # and the same screen as the glibc build (build/mips) gives, and rxtools; the
-# README's simrx example as written.
+# simrx example (docs/receivers.md) as written.
 set -u
 cd "$(dirname "$0")/../.."
 release=build/receiver
@@ -40,16 +40,16 @@ done
 qemu-mips "$multi/rxtools" 2>"$work/usage"
 [ $? -eq 2 ] && grep -q '^usage: rxtools runbar command | rxtools splash | rxtools verdump$' "$work/usage" ||
     { echo "FAILED: rxtools by itself gives its usage and status 2"; status=1; }
-# The README's simrx example, as written, in a scratch tree that shares this
+# The simrx example (docs/receivers.md), as written, in a scratch tree that shares this
 # one's tools and builds: the screen is the tree's sim/root, in MIPS words.
 . tests/lib.sh
 mkdir -p "$work/tree"
 ln -s "$PWD/tools" "$work/tree/tools"
 ln -s "$PWD/build" "$work/tree/build"
 (cd "$work/tree" && eval "$(readme_block simrx-example)") >"$work/example.out" 2>&1 ||
-    { cat "$work/example.out"; echo "FAILED: the README's simrx example"; status=1; }
+    { cat "$work/example.out"; echo "FAILED: the simrx example"; status=1; }
 grep -q 'big-endian pixel words' "$work/example.out" && [ -s "$work/tree/screen.png" ] ||
-    { echo "FAILED: the README's simrx example paints the tree's sim/root in MIPS words"; status=1; }
+    { echo "FAILED: the simrx example paints the tree's sim/root in MIPS words"; status=1; }
 
 [ $status -eq 0 ] && echo "receiver: the release passes, and gives glibc's report and screen on the sample data"
 exit $status
