@@ -91,6 +91,23 @@ rm -f "$root/tmp/job-ended"
 sim "$prog" 'sh /tmp/jobmib' >"$root/out" 2>"$root/err"
 check "runbar follows 4 MiB of output to its end (status $?)" test -e "$root/tmp/job-ended"
 
+# --- a read shorter than the last: only its own bytes are counted (a whole
+# buffer ending in 100 dots, then one byte); further arguments are not run;
+# what the screen held outside the bar stays (it is kept between runs)
+head -c 1658880 /dev/zero | tr '\0' A >"$fb"
+cat >"$root/tmp/jobshort" <<'JOB'
+{ head -c 65436 /dev/zero | tr '\0' x; printf '%100s' '' | tr ' ' .; }
+sleep 0.3
+printf x
+sleep 0.5
+cp /dev/fb0 /tmp/short.bin
+JOB
+sim "$prog" 'sh /tmp/jobshort' 'touch /tmp/second' >"$root/out" 2>"$root/err"
+check "a job and a further argument exit 0" test $? -eq 0
+check "100 dots and a shorter read after them fill columns 180-211" test "$(count $fg "$root/tmp/short.bin")" -eq 640
+check "a further argument is not run" test ! -e "$root/tmp/second"
+check "what the screen held outside the bar stays" test "$(count 41414141 "$fb")" -eq $((414720 - 6500))
+
 # --- a job of more dots than the bar holds: full when its output ends
 rm -f "$fb"
 sim "$prog" "printf '%1500s' '' | tr ' ' ." >"$root/out" 2>"$root/err"

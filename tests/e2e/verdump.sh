@@ -67,15 +67,16 @@ head -c 4000 /dev/zero >"$versions"
 sim "$prog" >"$root/out" 2>"$root/err"
 check "4,000 bytes print 100 lines" test "$(wc -l <"$root/out")" -eq 100
 
-# Either file missing, or a failed read of it: status 1, the file named with
-# the reason, no report. The rows: missing, or the read (its trace line) |
-# the file named.
+# Either file missing, or both (the list is read first), or a failed read of
+# it: status 1, the file named with the reason, no report. The rows:
+# missing, both, or the read (its trace line) | the file named.
 while IFS='|' read -r which path; do
     [ -n "$which" ] || continue
     example >"$versions"
     line "Sample TV" 7 "44d 6dca 1" >"$list"
-    if [ "$which" = missing ]; then
+    if [ "$which" = missing ] || [ "$which" = both ]; then
         what="a missing $path" error=ENOENT
+        [ "$which" = missing ] || { what="both files missing, of them $path"; rm -f "$versions"; }
         rm -f "$root$path"
         sim "$prog" >"$root/out" 2>"$root/err"
     else
@@ -90,6 +91,7 @@ while IFS='|' read -r which path; do
 done <<'TABLE'
 missing|/data/SI/versions2
 missing|/pvr/SERVICES/services.txt
+both|/pvr/SERVICES/services.txt
 "Sample TV|/pvr/SERVICES/services.txt
 , 3600\)|/data/SI/versions2
 , 3564\)|/data/SI/versions2
@@ -128,6 +130,16 @@ cp "$root/list" "$list"
 # The times are UTC whatever the zone the caller lives in.
 TZ=Asia/Tokyo sim "$prog" >"$root/tokyo" 2>/dev/null
 check "the report under TZ=Asia/Tokyo is the same" cmp -s "$root/tokyo" "$root/whole"
+
+# The files are opened for reading only: on a read-only file system they still read.
+if [ "$(id -u)" -eq 0 ]; then
+    unshare -m --propagation private sh -c 'for d in "$1/pvr" "$1/data"; do
+        mount --bind "$d" "$d" && mount -o remount,bind,ro "$d" || exit 2; done; shift; exec "$@"' \
+        sh "$root" "$simrx" -r "$root" "$prog" >"$root/out" 2>"$root/err"
+    status=$?
+    check "files on a read-only file system: status 0 ($status), the whole report" \
+        eval '[ $status -eq 0 ] && cmp -s "$root/out" "$root/whole"'
+fi
 
 # A list line written the way docs/programs.md shows is read with its fields,
 # also with a name longer than its column.

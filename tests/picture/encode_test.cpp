@@ -126,6 +126,58 @@ TEST(Encode, LongRunsAreSingleTokens)
     EXPECT_EQ(encode_picture(px), (std::vector<std::uint32_t>{1000 + std::uint32_t(fb_words), A, 0}));
 }
 
+// What picenc checks before it writes: an encoding that is no whole picture
+// of pixel words, or paints a pixel other than it should, is refused with
+// what is wrong; the right one is taken.
+TEST(Verify, EachWrongEncodingIsRefusedWithWhatIsWrong)
+{
+    const std::vector<std::uint32_t> px = {A, B, K, A};
+    const char* const not_whole = "the encoding is not a whole picture of pixel words";
+    const struct {
+        std::vector<std::uint32_t> words;
+        const char* why;
+    } rows[] = {
+        {{2, A, B, 1001, S, 1, A, 0}, ""},
+        {{2, A, B, 1001, S, 1, A}, not_whole},            // no end word
+        {{2, A, 0x00445566, 1001, S, 1, A, 0}, not_whole}, // a word of no opaque pixel
+        {{2, A, B, 1001, S, 0}, not_whole},                // a pixel short
+        {{2, B, B, 1001, S, 1, A, 0}, "pixel 0 is painted wrongly"},
+        {{2, A, B, 1001, S, 1, B, 0}, "pixel 3 is painted wrongly"},
+        {{2, A, B, 1001, A, 1, A, 0}, "pixel 2 is painted wrongly"}, // a kept pixel painted
+    };
+    for (const auto& r : rows) {
+        std::string why;
+        EXPECT_EQ(verify_encoding(r.words, px, why), *r.why == '\0') << r.why;
+        EXPECT_EQ(why, r.why);
+    }
+}
+
+// The longest picture there can be, every other pixel kept (2 words a
+// pixel and the end word), is taken; a word more is refused with its size.
+TEST(Verify, TheMostWordsAndOneMore)
+{
+    std::vector<std::uint32_t> px(fb_words);
+    for (std::size_t i = 0; i < px.size(); ++i)
+        px[i] = i % 2 == 0 ? K : 0xFF000000u | std::uint32_t(i);
+    std::vector<std::uint32_t> words = encode_picture(px);
+    ASSERT_EQ(words.size(), pic_max_words);
+    std::string why;
+    EXPECT_TRUE(verify_encoding(words, px, why)) << why;
+    words.push_back(pic_end);
+    EXPECT_FALSE(verify_encoding(words, px, why));
+    EXPECT_EQ(why, "the encoding takes 829442 words, more than the 829441 any picture of the screen can need");
+}
+
+// The generated source says whether the picture holds a skip run, from one on.
+TEST(Source, SaysWhetherThereIsASkipRun)
+{
+    for (const bool skips : {false, true}) {
+        const std::vector<std::uint32_t> words = {1001, skips ? S : A, 1, B, 0};
+        const std::string source = generated_source(words, "", "in.png", "out.cpp");
+        EXPECT_NE(source.find(skips ? "pic_skips = true;" : "pic_skips = false;"), std::string::npos) << skips;
+    }
+}
+
 // A 720x576 PNG of one kind, written with libpng, and what reading it must
 // give: every sample is 8 bits (16 bits cut to their high byte), palettes and
 // grey expanded to RGB, tRNS turned into alpha, opaque otherwise.
@@ -249,6 +301,7 @@ TEST(ScreenOrder, AlphaRule)
     EXPECT_EQ(words[1], 0xFF000000u | 0x90u << 16 | 0x20u << 8 | 0x62u);
     EXPECT_EQ(words[field_words], 0xFF204060u); // all but the background
     EXPECT_EQ(words[2], 0xFF0A141Eu);
+    EXPECT_EQ(screen_order(png)[1], 0xFF800032u); // over black unless told
 }
 
 // PNG -> encoder -> painter -> screenshot gives back the PNG's pixels, for the

@@ -42,6 +42,23 @@ if "$picenc" --words --background 102050 "$tmp/one-half.png" "$tmp/one-half.word
 else
     echo "FAILED: the blend over 102050: $(od -An -tx1 "$tmp/one-half.words" | tr -d '\n')"; failed=$((failed + 1))
 fi
+# At the edge of rounding: red 127 and green 128 at alpha 1 over black are
+# 127/255 and 128/255 of a step: down to 00, up to 01. Black at alpha 1 over
+# 010101 is 254/255 of the background's lowest bit, and 127 more: 01 each.
+convert -size 720x576 xc:black -fill 'rgba(127,128,0,0.0039)' -draw 'color 0,0 point' \
+    -fill 'rgba(0,0,0,0.0039)' -draw 'color 1,0 point' PNG32:"$tmp/edge.png"
+# background | the first tokens' words (a literal, a run of the two: count, colour)
+while IFS='|' read -r background want; do
+    if "$picenc" --words --background "$background" "$tmp/edge.png" "$tmp/edge.words" >/dev/null &&
+        od -An -tx1 "$tmp/edge.words" | tr -d ' \n' | grep -q "$want"; then
+        echo "ok: blended at the edge of rounding over $background: $want"
+    else
+        echo "FAILED: the blend over $background: $(od -An -tx1 -N 16 "$tmp/edge.words" | tr -d '\n')"; failed=$((failed + 1))
+    fi
+done <<'TABLE'
+000000|^00000001ff000100
+010101|^000003eaff010101
+TABLE
 "$mkpictures" "$tmp"
 refuses "a picture with partly transparent pixels" "$tmp/logo-alpha.png" \
     "2256 pixels are partly transparent, .* give --background RRGGBB"

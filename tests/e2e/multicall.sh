@@ -1,0 +1,35 @@
+# rxtools by itself, by names it is not, and with no name at all: its usage
+# and status 2; by its own name with a program's name first, that program
+# (whose usage, called without its command, names it as it was called).
+#   multicall.sh RXTOOLS
+set -u
+rxtools=$(realpath "$1")
+suite=multicall
+. "$(dirname "$0")/../lib.sh"
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+ln -s "$rxtools" "$tmp/other"
+ln -s "$rxtools" "$tmp/rxtools"
+# NAME ARGS|STATUS|WHAT IT SAYS FIRST (the call's name as it stands)
+while IFS='|' read -r call want says; do
+    # shellcheck disable=SC2086 # the arguments are words
+    (cd "$tmp" && ./$call) >/dev/null 2>"$tmp/err"
+    status=$?
+    check "$call: status $status, saying '$(head -1 "$tmp/err")'" \
+        eval '[ $status -eq "$want" ] && [ "$(head -1 "$tmp/err")" = "$says" ]'
+done <<TABLE
+rxtools|2|usage: rxtools runbar command | rxtools splash | rxtools verdump
+other|2|usage: rxtools runbar command | rxtools splash | rxtools verdump
+other runbar|2|usage: rxtools runbar command | rxtools splash | rxtools verdump
+rxtools rxtools|2|usage: rxtools runbar command | rxtools splash | rxtools verdump
+rxtools runbar|1|usage: runbar command
+rxtools ./runbar|1|usage: ./runbar command
+TABLE
+# Started with no arguments at all, not even its name (old kernels allow it).
+perl -e 'exec { $ARGV[0] } ()' "$rxtools" 2>"$tmp/err"
+status=$?
+check "started without even a name: status $status, its usage" \
+    eval '[ $status -eq 2 ] && [ "$(head -1 "$tmp/err")" = "usage: rxtools runbar command | rxtools splash | rxtools verdump" ]'
+(cd "$tmp" && ./rxtools) 2>"$tmp/err"
+check "the usage is two lines" test "$(wc -l <"$tmp/err")" -eq 2 -a "$(sed -n 2p "$tmp/err")" = '  or a link named runbar, splash or verdump to it'
+finish

@@ -1,0 +1,50 @@
+# The files the picture tools leave when the disk refuses the write: a full
+# disk, a file size limit, the calls that make a replacement lasting failing.
+#   tests/picture/files_faults.sh TOOLS-FOLDER
+. "$(dirname "$0")/tools_lib.sh"
+suite=files-faults
+files_setup
+# A full disk, or a file size limit: the old file stays as it was, no
+# temporary file is left, and the status says it failed.
+for run in "picenc $tmp/ours.png $tmp/out/pic_data.cpp" "fbshot -b $tmp/noise.fb $tmp/out/screen.png" \
+    "paintpic -m $tmp/ours.words $tmp/out/screen.fb"; do
+    # shellcheck disable=SC2086 # the command is words
+    (ulimit -f 8 && "$bin/"$run) >/dev/null 2>"$tmp/err"
+    status=$?
+    check "${run%% *} over a file size limit fails (status $status): $(cat "$tmp/err")" \
+        eval "[ $status -eq 1 ] && grep -q 'File too large' '$tmp/err'"
+done
+check "the files they would have replaced are as they were" diff -r "$tmp/before" "$tmp/out"
+# The calls that make a replacement lasting, failing (strace's fault
+# injection): faults (a word each) | status | what fbshot says | the file
+# after, old or new.
+# A folder that refuses the temporary file (read-only, or not the user's to
+# write) has the file written in place; a full one fails.
+"$bin/fbshot" -b "$tmp/mixed.fb" "$tmp/new.png" 2>/dev/null
+# the temporary file's open and the folder's, by their numbers among the calls of openat
+opens=$(traced -o /dev/stdout -e trace=openat "$bin/fbshot" -b "$tmp/mixed.fb" "$tmp/out/screen.png" 2>/dev/null)
+beside=$(awk '/openat\(/ { n++ } /\/\.screen\.png\./ { print n; exit }' <<<"$opens")
+folder=$(awk '/openat\(/ { n++ } /O_DIRECTORY/ { print n; exit }' <<<"$opens")
+closed=$(closing "$bin/fbshot" -b "$tmp/mixed.fb" "$tmp/out/screen.png")
+while IFS='|' read -r fault status said after; do
+    cp "$tmp/before/screen.png" "$tmp/out/screen.png"
+    faulted "$fault" "$bin/fbshot" -b "$tmp/mixed.fb" "$tmp/out/screen.png" 2>"$tmp/err"
+    got=$?
+    [ "$after" = old ] && want=$tmp/before/screen.png || want=$tmp/new.png
+    check "fbshot with $fault: status $status, $after file, no temporary file: $(grep -v warning "$tmp/err")" \
+        eval '[ $got -eq $status ] && grep -q -- "$said" "$tmp/err" && cmp -s "$want" "$tmp/out/screen.png" &&
+            [ -z "$(ls -A "$tmp/out" | grep "^\.")" ]'
+done <<TABLE
+fsync:error=EIO:when=1|1|^fbshot: $tmp/out/screen.png: Input/output error$|old
+rename,renameat,renameat2:error=EXDEV|1|^fbshot: $tmp/out/screen.png: Invalid cross-device link$|old
+fsync:error=EIO:when=2|1|^fbshot: $tmp/out/: Input/output error$|new
+fsync:error=EINVAL:when=2|0||new
+openat:error=EMFILE:when=$folder|0||new
+fcntl:error=EBADF|1|^fbshot: $tmp/out/screen.png: Bad file descriptor$|old
+openat:error=ENOSPC:when=$beside|1|^fbshot: $tmp/out/screen.png: No space left on device$|old
+openat:error=EROFS:when=$beside|0||new
+openat:error=EPERM:when=$beside|0||new
+close:error=EIO:when=$closed|1|^fbshot: $tmp/out/screen.png: Input/output error$|old
+fsync:error=EIO:when=1 close:error=EBADF:when=$closed|1|^fbshot: $tmp/out/screen.png: Input/output error$|old
+TABLE
+finish

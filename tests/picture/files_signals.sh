@@ -1,0 +1,41 @@
+# A picture tool stopped half way by a signal leaves no temporary file;
+# one that ignores the signal (nohup) goes on.
+#   tests/picture/files_signals.sh TOOLS-FOLDER
+. "$(dirname "$0")/tools_lib.sh"
+suite=files-signals
+files_setup
+cd "$tmp/out" || exit 1
+# held WHEN GLOB SIGNAL IGNORED COMMAND...: COMMAND held in its WHEN-th
+# flush to the disk (strace delays it), with the signals IGNORED ignored as
+# nohup leaves them, and sent SIGNAL once a temporary file GLOB is there; its
+# status. SIGINT finds it as a terminal's Ctrl-C does, not ignored as a
+# background job's.
+held() {
+    local when=$1 glob=$2 signal=$3 ignored=$4 tracer i
+    shift 4
+    perl -e '$SIG{INT} = "DEFAULT"; $SIG{$_} = "IGNORE" for split " ", shift; exec @ARGV' "$ignored" \
+        env ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -o /dev/null -e inject=fsync:delay_enter=500000:when="$when" "$@" 2>/dev/null &
+    tracer=$!
+    for ((i = 0; i < 100; i++)); do
+        compgen -G "$glob" >/dev/null && break
+        sleep 0.05
+    done
+    pkill -"$signal" -P $tracer -x "$(basename "$1")"
+    wait $tracer 2>/dev/null
+}
+for stop in TERM INT HUP; do
+    held 1 '.stopped*' $stop '' "$bin/fbshot" -b "$tmp/mips.fb" stopped.png
+    got=$?
+    check "fbshot stopped by SIG$stop leaves no temporary file nor a file, and dies of it ($got)" \
+        eval '[ -z "$(ls -A | grep stopped)" ] && [ $got -eq $((128 + $(kill -l $stop))) ]'
+done
+# mkpictures stopped in its third picture, whose name is shorter than the second's.
+mkdir many
+held 5 'many/.logo*' TERM '' "$bin/mkpictures" many
+got=$?
+check "mkpictures stopped in logo.png leaves no temporary file ($got): $(ls -A many | tr '\n' ' ')" \
+    eval '[ -z "$(ls -A many | grep "^\.")" ] && [ ! -e many/logo.png ] && [ $got -eq 143 ]'
+# Under nohup, SIGHUP stays ignored and the picture is written.
+held 1 '.kept*' HUP HUP "$bin/fbshot" -b "$tmp/mips.fb" kept.png
+check "fbshot under nohup goes on after SIGHUP" cmp -s kept.png "$tmp/want.png"
+finish
