@@ -1,10 +1,17 @@
 #!/usr/bin/perl
 # The mutants of the C++ files named: one plausible fault a line each, at
 # every site, in a fixed order. Prints one mutant a line:
-#   FILE<TAB>LINE<TAB>OPERATOR<TAB>THE LINE AS MUTATED
-# Comments, preprocessor lines and the generated picture are left alone.
+#   FILE<TAB>LINE<TAB>FUNCTION<TAB>ITS DIGEST<TAB>OPERATOR<TAB>N<TAB>THE LINE AS MUTATED
+# FUNCTION is the function the line belongs to (Type::name for a member, the
+# variable for a table, - at file scope), its digest that of the function's
+# whole text; N counts the mutants of that function with the same operator
+# and the same mutated line, so FILE, FUNCTION, OPERATOR, N and the line
+# name one site, wherever the function moves in its file.
+# Comments, preprocessor lines, the coverage build's own lines (#if
+# defined(RX_COVERAGE)) and the generated picture are left alone.
 use strict;
 use warnings;
+use Digest::MD5 qw(md5_hex);
 
 # The operators: a name, a pattern over a line's code, and what each match
 # becomes (a list: one mutant each). Matches are taken one at a time.
@@ -50,15 +57,106 @@ sub each_match {
     }
 }
 
+# bare LINE: the line's code with strings and characters blanked and its
+# trailing comment cut, for counting braces and parentheses.
+sub bare {
+    my ($line) = @_;
+    my $code = substr($line, 0, code_end($line));
+    $code =~ s/"(?:[^"\\]|\\.)*"/""/g;
+    $code =~ s/'(?:[^'\\]|\\.)*'/''/g;
+    return $code;
+}
+
+# unattributed HEADER: a declaration's text without its attributes.
+sub unattributed {
+    my ($header) = @_;
+    $header =~ s/__attribute__\s*(\((?:[^()]++|(?1))*\))//g;
+    $header =~ s/\[\[.*?\]\]//g;
+    return $header;
+}
+
+# functions LINES: for each line (from 1), the function it belongs to and
+# that function's digest. A brace opens a namespace (not counted), a type,
+# a function (its header holds a parenthesis), a table (an initializer
+# after '='), or a block within one of those. The branches of an #if start
+# from the same braces. A line of a header belongs to the function it opens.
+sub functions {
+    my @lines = @_;
+    my (@stack, @at_if, @owner, @spans);
+    my $header = '';
+    my $header_start = 1;
+    my $comment = 0;
+    for my $n (1 .. @lines) {
+        my $line = $lines[$n - 1];
+        my $inside = (grep { $_->{kind} eq 'function' || $_->{kind} eq 'table' } @stack) ? 1 : 0;
+        my ($current) = reverse grep { $_->{kind} eq 'function' || $_->{kind} eq 'table' } @stack;
+        $owner[$n] = $current;
+        if ($comment) { $comment = 0 if $line =~ m{\*/}; next; }
+        if ($line =~ m{^\s*/\*}) { $comment = 1 unless $line =~ m{\*/}; next; }
+        if ($line =~ /^\s*#\s*if/) { push @at_if, [@stack]; next; }
+        if ($line =~ /^\s*#\s*(?:else|elif)/) { @stack = @{$at_if[-1]} if @at_if; next; }
+        if ($line =~ /^\s*#\s*endif/) { pop @at_if; next; }
+        next if $line =~ /^\s*#/;
+        my $code = bare($line);
+        $header_start = $n if $header =~ /^\s*$/;
+        for my $c (split //, $code) {
+            if ($c eq '{') {
+                my $scope;
+                if (grep { $_->{kind} eq 'function' || $_->{kind} eq 'table' } @stack) {
+                    $scope = { kind => 'block' };
+                } elsif ($header =~ /\bnamespace\b|\bextern\s*""\s*$/) {
+                    $scope = { kind => 'namespace' };
+                } elsif ($header =~ /^[^(]*\b(?:struct|class|union|enum(?:\s+class)?)\s+(\w+)/) {
+                    $scope = { kind => 'type', name => $1 };
+                } elsif (unattributed($header) =~ /^[^=]*?([\w:~]+)\s*\(/) {
+                    my $name = $1;
+                    my @types = map { $_->{name} } grep { $_->{kind} eq 'type' } @stack;
+                    $name = join('::', @types, $name) if @types && $name !~ /::/;
+                    $scope = { kind => 'function', name => $name, start => $header_start };
+                } elsif ($header =~ /([\w:]+)\s*(?:\[[^\]]*\])?\s*=\s*$/) {
+                    $scope = { kind => 'table', name => $1, start => $header_start };
+                } else {
+                    $scope = { kind => 'block' };
+                }
+                push @stack, $scope;
+                if ($scope->{kind} eq 'function' || $scope->{kind} eq 'table') {
+                    $owner[$_] = $scope for $header_start .. $n;
+                }
+                $header = '';
+            } elsif ($c eq '}') {
+                my $scope = pop @stack;
+                push @spans, [$scope, $scope->{start}, $n] if $scope && defined $scope->{start};
+                $header = '';
+            } elsif ($c eq ';') {
+                $header = '' unless grep { $_->{kind} ne 'namespace' && $_->{kind} ne 'type' } @stack;
+                $header = '' if $header !~ /\(/ || $header =~ /\)\s*;?\s*$/;
+            } else {
+                $header .= $c;
+            }
+        }
+        $header .= ' ';
+    }
+    # A function's digest is that of its lines, from its header to its end;
+    # a line at file scope is its own.
+    my %digest;
+    $digest{$_->[0]} = md5_hex(join("\n", @lines[$_->[1] - 1 .. $_->[2] - 1])) for @spans;
+    return map { my $o = $owner[$_]; defined $o ? [$o->{name}, $digest{$o} // '-'] : ['-', md5_hex($lines[$_ - 1])] } 1 .. @lines;
+}
+
 for my $file (@ARGV) {
     next if $file =~ m{splash/pic_data\.cpp$};
     open my $in, '<', $file or die "mutants: $file: $!\n";
     my @lines = <$in>;
     close $in;
     chomp @lines;
+    my @function = functions(@lines);
+    my %count;
+    my $coverage_only = 0; # the coverage build's own lines are no behaviour of the program
     my $block_comment = 0;
     for my $n (1 .. @lines) {
         my $line = $lines[$n - 1];
+        if ($coverage_only) { $coverage_only = 0 if $line =~ /^\s*#\s*endif/; next; }
+        if ($line =~ /^\s*#\s*if defined\(RX_COVERAGE\)/) { $coverage_only = 1; next; }
         if ($block_comment) { $block_comment = 0 if $line =~ m{\*/}; next; }
         if ($line =~ m{^\s*/\*}) { $block_comment = 1 unless $line =~ m{\*/}; next; }
         next if $line =~ m{^\s*(//|#)} || $line =~ /^\s*$/ || $line =~ /static_assert/;
@@ -69,7 +167,10 @@ for my $file (@ARGV) {
             my ($op, $at, $len, $with) = @_;
             my $mutated = $code;
             substr($mutated, $at, $len) = $with;
-            print "$file\t$n\t$op\t$mutated$rest\n" if $mutated ne $code;
+            return if $mutated eq $code;
+            my ($name, $digest) = @{$function[$n - 1]};
+            my $nth = ++$count{"$name\t$op\t$mutated$rest"};
+            print "$file\t$n\t$name\t$digest\t$op\t$nth\t$mutated$rest\n";
         };
         for my $r (@relational) {
             my ($from, @to) = @$r;

@@ -1,49 +1,69 @@
 #!/usr/bin/env bash
 # The mutation harness: measures how many plausible faults the fast suite
 # catches. It plants one fault at a time (bench/mutants.pl lists them, every
-# operator at every site, in a fixed order) in a copy of the tree, rebuilds
-# and runs only the tests that can see the changed file, and puts the line
-# back. Each group of tests is run once on the unmutated tree first, and
-# the run stops if one fails there. A mutant the tests catch is killed (a
-# timeout counts: the test saw a hang); one that does not build is left
-# out; one they miss survives, unless bench/mutation-equivalent.txt lists
-# it as equivalent, with its reason.
-#   bench/mutate.sh [-j WORKERS] [-r | -s] [PATH...]
+# operator at every site, each site named by its file, function, operator,
+# mutated line and N, the Nth such mutant of the function) in a copy of the
+# tree, rebuilds what the tests it picks run, and runs only the tests that
+# execute the mutated line, the one that caught it last time first, until
+# one fails.
+#   bench/mutate.sh [-j WORKERS] [-r | -s] [--since REV] [PATH...]
 #     (default: 2 workers, every folder it covers)
-# Prints the score per folder and every survivor (FILE:LINE, the operator,
-# the line as mutated); the whole list is kept in $RX_CACHE/mutation/last.tsv,
-# where a run over some files replaces only their verdicts.
-# -r runs again only the survivors of that list (after a test is added) and
-# puts their new verdicts in it; -s prints the list's score again (after an
-# equivalent is listed).
-# The programs' folders are tested with the native preset (verdump's unit
-# tests, and the screenshot's, also under the sanitizers), runbar's scan
-# and the painter's receiver branch (splash/paint.cpp under __mips__) with
-# the mips preset's unit tests and the cost meter's check as well. A test
-# that runs over 30 s (the slowest takes 9), tests over 40 s, or a cost
-# check over 60 s count as a hang, and so as caught.
+#   -r           only the last run's survivors and timeouts, after a test is added
+#   -s           the last run's score again, after an equivalent is listed
+#   --since REV  only the mutants of lines changed since REV (a git revision)
+# Which test executes which line comes from a coverage build (the coverage
+# preset, gcov): each GoogleTest case is a test of its own, and so is each
+# other test of the native suite (a script; the programs it runs in the
+# simulated receiver count too). The receiver's branch of the painter, and
+# runbar's scan, also run the mips preset's unit tests and the cost meter's
+# check; the unit tests' cases also run under the sanitizers.
+# A line gcov counts as code that no test runs survives without a run; a
+# line it does not count as code (a constant, a declaration) is given the
+# tests that run any line of its folder.
+# Verdicts: killed (by TEST), survived, uncovered (a survivor no test runs),
+# unbuilt (left out), timeout: a test ran past its limit (three times its
+# unmutated time, and 10 s more); each is run once more alone at the end,
+# and counts as killed only if it hangs again. A verdict is reused while
+# the mutated function's text and the sources of the tests that ran on it
+# are unchanged (its line may move).
+# bench/mutation-equivalent.txt lists the mutants no input can tell apart,
+# each keyed to its site with its reason; they are not run and are left out
+# of the score, and an entry whose site is gone is reported as stale.
+# Prints the score per folder, every survivor and timeout, and keeps the
+# whole list in $RX_CACHE/mutation/last.tsv.
 set -u
 top=$(cd "$(dirname "$0")/.." && pwd)
 export RX_FIRST_FAILURE=1 # a test script stops at its first failed check
 . "$top/tests/lib.sh"
-workers=2 mode=all
-while getopts "j:rs" opt; do
-    case $opt in
-        j) workers=$OPTARG ;;
-        r) mode=survivors ;;
-        s) mode=score ;;
-        *) echo "usage: bench/mutate.sh [-j WORKERS] [-r | -s] [PATH...]" >&2; exit 2 ;;
+usage() { echo "usage: bench/mutate.sh [-j WORKERS] [-r | -s] [--since REV] [PATH...]" >&2; exit 2; }
+workers=2 mode=all since=
+paths=()
+while [ $# -gt 0 ]; do
+    case $1 in
+        -j) [ $# -ge 2 ] || usage; workers=$2; shift ;;
+        -j*) workers=${1#-j} ;;
+        -r) mode=survivors ;;
+        -s) mode=score ;;
+        --since) [ $# -ge 2 ] || usage; since=$2; shift ;;
+        --since=*) since=${1#--since=} ;;
+        -*) usage ;;
+        *) paths+=("$1") ;;
     esac
+    shift
 done
-shift $((OPTIND - 1))
-[ $# -gt 0 ] || set -- fb runbar splash verdump tools/picture tools/sim/fbshot.cpp tools/sim/shot.cpp tools/sim/shot.hpp
+[[ $workers =~ ^[1-9][0-9]*$ ]] || usage
+[ ${#paths[@]} -gt 0 ] || paths=(fb runbar splash verdump multicall tools/picture tools/sim/fbshot.cpp tools/sim/shot.cpp
+    tools/sim/shot.hpp)
+if [ -n "$since" ]; then
+    git -C "$top" rev-parse --verify -q "$since^{commit}" >/dev/null || { echo "mutate: no revision $since" >&2; exit 2; }
+fi
 cache=${RX_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/rxtools}/mutation
-mkdir -p "$cache" || exit 1
+mkdir -p "$cache/coverage" && touch "$cache/last.tsv" || exit 1
 if [ $mode != all ] && [ ! -s "$cache/last.tsv" ]; then
     echo "mutate: no earlier run in $cache/last.tsv" >&2
     exit 1
 fi
-# One run at a time: the workers' trees and the list are kept in the cache.
+# One run at a time: the trees, the coverage and the list are kept in the cache.
 if [ $mode != score ]; then
     exec 9>"$cache/.lock"
     flock -n 9 || { echo "mutate: another run holds $cache" >&2; exit 1; }
@@ -51,9 +71,12 @@ fi
 work=$(mktemp -d)
 pids=()
 # Each worker is a process group of its own, stopped whole with its builds and tests.
-trap 'for pid in "${pids[@]}" $(cat "$work"/timeout-* 2>/dev/null); do kill -- -"$pid" 2>/dev/null; done; wait; rm -rf "$work"' EXIT
+progress=
+trap 'for pid in "${pids[@]}" $progress $(cat "$work"/timeout-* 2>/dev/null); do kill -- -"$pid" 2>/dev/null; done; wait
+    rm -rf "$work" "/tmp/rxcov-$$"' EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
+SECONDS=0
 
 # folder FILE: the folder a file's score counts in.
 folder() {
@@ -62,73 +85,34 @@ folder() {
         *) dirname "$1" ;;
     esac
 }
-# tests FILE LINE: where the tests that can see the line run, the likeliest to fail first:
-# PRESET:TEST,TEST... groups, one after the other. The receiver's
-# target_cost is the cost meter's check (bench/target_cost.sh --check).
-tests() {
-    case $1 in
-        splash/paint.cpp)
-            # The receiver's branch, the PC's, or the code both build.
-            case $(awk -v n="$2" '/^#if defined\(__mips__\)/ { at = "mips" } /^#else/ { at = "pc" } /^#endif/ { at = "" }
-                NR == n { print at; exit }' "$top/$1") in
-                mips) echo "mips:paint_test receiver:target_cost" ;;
-                pc) echo "native:paint_test,encode_test,splash_e2e,pic_in_sync" ;;
-                *) echo "native:paint_test,encode_test,splash_e2e,pic_in_sync mips:paint_test receiver:target_cost" ;;
-            esac ;;
-        fb/*) echo "native:bar_test,paint_test,splash_e2e,runbar_e2e" ;;
-        runbar/runner.cpp) echo "native:bar_test,runbar_e2e,recipes_e2e mips:bar_test receiver:target_cost" ;;
-        runbar/*) echo "native:bar_test,runbar_e2e,recipes_e2e" ;;
-        splash/picture.hpp) echo "native:paint_test,encode_test,splash_e2e,pic_in_sync,picenc_errors,tool_options" ;;
-        splash/*) echo "native:paint_test,encode_test,splash_e2e,pic_in_sync" ;;
-        verdump/*) echo "native:verdump_test,verdump_e2e asan:verdump_test" ;; # the sanitizer sees a store past a table
-        tools/picture/drawsplash.cpp | tools/picture/mkpictures.cpp) echo "native:tool_options,picenc_errors" ;;
-        tools/picture/paintpic.cpp)
-            # The cost meter's build (the receiver's), the PC's, or both.
-            case $(awk -v n="$2" '/^#if defined\(PAINTPIC_FOR_METER\)/ { at = "meter" } /^#if !defined\(PAINTPIC_FOR_METER\)/ { at = "pc" }
-                /^#else/ { at = at == "meter" ? "pc" : "meter" } /^#endif/ { at = "" } NR == n { print at; exit }' "$top/$1") in
-                meter) echo "receiver:target_cost" ;;
-                pc) echo "native:tool_options" ;;
-                *) echo "native:tool_options receiver:target_cost" ;;
-            esac ;;
-        tools/sim/fbshot.cpp) echo "native:tool_options" ;;
-        # (the encoder's unit tests write no file)
-        tools/picture/picenc.cpp | tools/picture/file_out.cpp) echo "native:picenc_errors,pic_in_sync,tool_options" ;;
-        tools/picture/*) echo "native:encode_test,picenc_errors,pic_in_sync,tool_options" ;;
-        tools/sim/*) echo "native:encode_test,tool_options asan:encode_test" ;; # a store past the picture
-    esac
-}
 
-# targets TEST...: what the tests run, to be rebuilt after a mutation.
-targets() {
-    local t
-    for t in "$@"; do
-        case $t in
-            runbar_e2e) echo runbar errtext ;;
-            recipes_e2e) echo runbar ;;
-            splash_e2e) echo splash errtext ;;
-            verdump_e2e) echo verdump errtext ;;
-            pic_in_sync) echo picenc ;;
-            picenc_errors) echo picenc drawsplash mkpictures ;;
-            tool_options) echo picenc fbshot drawsplash paintpic mkpictures mksample ;;
-            target_cost) echo scancost paintpic ;;
-            *) echo "$t" ;;
-        esac
-    done | tr ' ' '\n' | sort -u | tr '\n' ' '
-}
-
-# The mutants, numbered; with -r, those the last run's survivors are (found
-# by file, operator and text, wherever the line has moved to, the Nth of a
-# text in a file for its Nth: $work/nth.tsv keeps each one's N).
-files=$(cd "$top" && git ls-files -- "$@" | grep -E '\.(cpp|hpp)$' | sort)
+# The mutants, numbered: ID FILE LINE FUNCTION DIGEST OPERATOR N TEXT.
+files=$(cd "$top" && git ls-files -- "${paths[@]}" | grep -E '\.(cpp|hpp)$' | sort)
+[ -n "$files" ] || { echo "mutate: no C++ file in ${paths[*]}" >&2; exit 2; }
+# shellcheck disable=SC2086 # the files are words
 (cd "$top" && perl bench/mutants.pl $files) | awk '{ print NR "\t" $0 }' >"$work/mutants.tsv"
+# site: the key of a mutant, in columns of the list: FILE FUNCTION OPERATOR N TEXT.
+site_of_mutant='$2 "\t" $4 "\t" $6 "\t" $7 "\t" $8'
+site_of_verdict='$1 "\t" $3 "\t" $5 "\t" $6 "\t" $11'
+site_of_entry='$1 "\t" $2 "\t" $3 "\t" $4 "\t" $5'
+equivalent=$top/bench/mutation-equivalent.txt
+
+if [ -n "$since" ]; then
+    # Only the lines changed since REV, by the diff's hunks (the lines as they are now).
+    # shellcheck disable=SC2086
+    git -C "$top" diff -U0 "$since" -- $files | awk '/^\+\+\+ b\// { f = substr($0, 7) }
+        /^@@/ { split($3, a, ","); n = a[2] == "" ? 1 : a[2]; for (i = 0; i < n; i++) print f "\t" (substr(a[1], 2) + i) }' \
+        >"$work/changed.tsv"
+    awk -F'\t' 'NR == FNR { c[$1 "\t" $2] = 1; next } ($2 "\t" $3) in c' "$work/changed.tsv" "$work/mutants.tsv" \
+        >"$work/picked.tsv"
+    mv "$work/picked.tsv" "$work/mutants.tsv"
+fi
 if [ $mode = survivors ]; then
-    # Those listed as equivalent need no second run.
-    awk -F'\t' -v nth="$work/nth.tsv" 'FNR == 1 { f++ }
-        f == 1 { if ($0 !~ /^#/) eq[$1 "\t" $2 "\t" $3] = 1; next }
-        f == 2 { k = $3 "\t" $5 "\t" $6; n = ++seen[k]; if ($2 == "survived" && !(k in eq)) s[k "\t" n] = 1; next }
-        { k = $2 "\t" $4 "\t" $5; n = ++now[k]; if ((k "\t" n) in s) { print; print $1 "\t" n > nth } }' \
-        "$top/bench/mutation-equivalent.txt" "$cache/last.tsv" "$work/mutants.tsv" >"$work/survivors.tsv"
-    mv "$work/survivors.tsv" "$work/mutants.tsv"
+    # The last run's survivors and timeouts that are not listed as equivalent.
+    awk -F'\t' "FILENAME == ARGV[1] { if (\$0 !~ /^#/) eq[$site_of_entry] = 1; next }
+        FILENAME == ARGV[2] { if (\$7 ~ /^(survived|uncovered|timeout)\$/ && !(($site_of_verdict) in eq)) s[$site_of_verdict] = 1; next }
+        ($site_of_mutant) in s" "$equivalent" "$cache/last.tsv" "$work/mutants.tsv" >"$work/picked.tsv"
+    mv "$work/picked.tsv" "$work/mutants.tsv"
 fi
 total=$(wc -l <"$work/mutants.tsv")
 [ $mode = score ] || echo "mutate: $total mutants in $(echo "$files" | wc -l) files, $workers workers"
@@ -136,11 +120,12 @@ total=$(wc -l <"$work/mutants.tsv")
 # sync_tree TREE: the project's files into TREE, a file written anew only
 # where it differs, so that what a last run built for it stays good.
 sync_tree() {
-    local f
-    rm -rf "$work/copy-$i" && mkdir "$work/copy-$i" && copy_tree "$work/copy-$i" || return 1
-    (cd "$work/copy-$i" && find . -type f) | while read -r f; do
-        cmp -s "$work/copy-$i/$f" "$1/$f" || { mkdir -p "$(dirname "$1/$f")" && cp "$work/copy-$i/$f" "$1/$f"; } || return 1
+    local f copy=$work/copy-${BASHPID}
+    rm -rf "$copy" && mkdir "$copy" && copy_tree "$copy" || return 1
+    (cd "$copy" && find . -type f) | while read -r f; do
+        cmp -s "$copy/$f" "$1/$f" || { mkdir -p "$(dirname "$1/$f")" && cp "$copy/$f" "$1/$f"; } || return 1
     done
+    rm -rf "$copy"
 }
 
 # sweep TREE: stops what a test left running in TREE's simulated receivers
@@ -148,151 +133,370 @@ sync_tree() {
 # group, and holds the test's output open after the test is stopped).
 sweep() {
     local p
-    for p in /proc/[0-9]*; do
-        case $(readlink "$p/root" 2>/dev/null)/ in "$1"/*) kill -9 "${p#/proc/}" 2>/dev/null ;; esac
+    for p in $(find /proc -mindepth 2 -maxdepth 2 -name root -lname "$1/*" 2>/dev/null); do
+        p=${p#/proc/}
+        kill -9 "${p%/root}" 2>/dev/null
     done
 }
 
-# limited TREE SECONDS COMMAND...: COMMAND, in TREE; past SECONDS it is stopped
-# with what it left running there, and fails.
+# limited TREE SECONDS COMMAND...: COMMAND, in TREE; past SECONDS it is
+# stopped with what it left running there, and returns 124.
 limited() {
-    local tree=$1 limit=$2 watchdog status
+    local tree=$1 limit=$2 watchdog= status said=$work/said-$BASHPID
     shift 2
-    (sleep "$limit" && sweep "$tree") 2>/dev/null &
-    watchdog=$!
+    # (a GoogleTest case starts no simulated receiver)
+    [[ $1 == */tests/* ]] || { (sleep "$limit" && sweep "$tree") 2>/dev/null & watchdog=$!; }
     # timeout runs in a process group of its own, which stopping the run
     # stops too (by the pid kept here)
-    (cd "$tree" && exec timeout -k 5 $((limit + 5)) "$@" >/dev/null 2>&1) &
-    echo $! >"$work/timeout-$i"
-    wait $!
+    (cd "$tree" && exec timeout -k 5 "$limit" "$@" >"$said" 2>&1) &
+    echo $! >"$work/timeout-$BASHPID"
+    wait $! 2>/dev/null # a mutant's crash is the test's to tell
     status=$?
-    rm -f "$work/timeout-$i"
-    pkill -P "$watchdog" 2>/dev/null; kill "$watchdog" 2>/dev/null
-    wait "$watchdog" 2>/dev/null
-    sweep "$tree"
+    rm -f "$work/timeout-$BASHPID"
+    if [ -n "$watchdog" ]; then
+        pkill -P "$watchdog" 2>/dev/null; kill "$watchdog" 2>/dev/null
+        wait "$watchdog" 2>/dev/null
+        sweep "$tree"
+    fi
+    [ $status -eq 137 ] && status=124 # killed after the limit's grace
     return $status
 }
 
-# own_target FILE: the one program a file is built into alone, so that a
-# mutant of it needs only that program rebuilt.
-own_target() {
-    case $1 in
-        tools/picture/drawsplash.cpp | tools/picture/mkpictures.cpp | tools/picture/paintpic.cpp | \
-            tools/picture/picenc.cpp | tools/sim/fbshot.cpp) basename "$1" .cpp ;;
+# A test is PRESET:NAME, a GoogleTest case PRESET:BINARY/SUITE.CASE; the
+# receiver's target_cost is the cost meter's check (bench/target_cost.sh).
+# targets TEST...: what the tests run, to be built after a mutation.
+targets() {
+    local t name
+    for t in "$@"; do
+        name=${t#*:}
+        case ${name%%/*} in
+            runbar_e2e) echo runbar errtext ;;
+            recipes_e2e) echo runbar splash ;;
+            splash_e2e) echo splash errtext ;;
+            verdump_e2e) echo verdump errtext ;;
+            *_link_e2e) echo rxtools errtext ;;
+            rxtools_usage) echo rxtools ;;
+            runtime_deps) echo runbar splash verdump ;;
+            pic_in_sync) echo picenc ;;
+            worst_case_picture) echo picenc mkpictures ;;
+            picenc_errors) echo picenc drawsplash mkpictures ;;
+            tool_options | tool_files_*) echo picenc fbshot drawsplash paintpic mkpictures mksample ;;
+            target_cost) echo scancost paintpic ;;
+            *) echo "${name%%/*}" ;;
+        esac
+    done | tr ' ' '\n' | sort -u | tr '\n' ' '
+}
+
+# sources TEST: the files whose text is the test's: its script or its
+# cases' source, and what they share.
+sources() {
+    local name=${1#*:}
+    name=${name%%/*}
+    case $name in
+        bar_test | paint_test | verdump_test) echo tests/unit/$name.cpp ;;
+        encode_test) echo tests/picture/encode_test.cpp ;;
+        target_cost) echo bench/target_cost.sh bench/meter.cpp ;;
+        *) awk -F'\t' -v n="$name" '$1 == n { print $2 }' "$cache/coverage/scripts.tsv"
+            echo tests/lib.sh tests/e2e/lib.sh ;;
     esac
 }
 
-# build_group TREE PRESET:TEST,TEST... [PROGRAM]: what the group's tests run
-# rebuilt, or only PROGRAM.
-build_group() {
-    local list=${2#*:}
-    # shellcheck disable=SC2046 # the targets are words
-    (cd "$1" && cmake --build --preset "${2%%:*}" -j 1 --target ${3:-$(targets ${list//,/ })} >/dev/null 2>&1)
+# run_test TREE TEST LIMIT: the test, built, in TREE; 124 past the limit.
+run_test() {
+    local tree=$1 test=$2 limit=$3 preset=${2%%:*} name=${2#*:}
+    case $name in
+        target_cost) limited "$tree" "$limit" bash bench/target_cost.sh --check ;;
+        */*) limited "$tree" "$limit" "build/$preset/tests/${name%%/*}" --gtest_filter="${name#*/}" --gtest_fail_fast ;;
+        *) limited "$tree" "$limit" ctest --preset "$preset" -R "^$name\$" --timeout "$limit" ;;
+    esac
 }
 
-# run_group TREE PRESET:TEST,TEST...: the group's tests, built, in TREE.
-run_group() {
-    local preset=${2%%:*} list=${2#*:}
-    if [ "$list" = target_cost ]; then
-        limited "$1" 60 bash bench/target_cost.sh --check
-    else
-        limited "$1" 40 ctest --preset "$preset" -R "^(${list//,/|})\$" --timeout 30 --stop-on-failure
+# together TEST...: the tests, the GoogleTest cases of one program that
+# follow each other joined into one run of it (PRESET:BINARY/CASE:CASE...).
+together() {
+    local t unit= program= p
+    for t in "$@"; do
+        p=
+        [[ $t == */* ]] && p=${t%%/*}
+        if [ -n "$p" ] && [ "$p" = "$program" ]; then
+            unit+=":${t#*/}"
+            continue
+        fi
+        [ -z "$unit" ] || echo "$unit"
+        unit=$t program=$p
+    done
+    [ -z "$unit" ] || echo "$unit"
+}
+
+# failed UNIT SAID: the test of the unit that failed (the first failed
+# case of a run of cases, as GoogleTest said it in SAID; else the unit).
+failed() {
+    local case
+    if [[ $1 == */* ]]; then
+        case=$(sed -n 's/^\[  FAILED  \] \([^ ,]*\).*/\1/p' "$2" | head -1)
+        [ -n "$case" ] && { echo "${1%%/*}/$case"; return; }
     fi
+    echo "$1"
+}
+
+# build_for TREE TEST: what the test runs, built in TREE (the cost meter's
+# check also runs the native tools that encode its pictures and count).
+build_for() {
+    if [ "${2#*:}" = target_cost ]; then
+        build "$1" native picenc fbshot mkpictures meter || return 1
+    fi
+    # shellcheck disable=SC2046 # the targets are words
+    build "$1" "${2%%:*}" $(targets "$2")
+}
+
+# build TREE PRESET TARGET...: the targets built in TREE.
+build() {
+    local tree=$1 preset=$2
+    shift 2
+    # shellcheck disable=SC2068 # the targets are words
+    (cd "$tree" && cmake --build --preset "$preset" -j 1 --target $@ >/dev/null 2>&1)
+}
+
+# prepare TREE PRESET...: each preset configured and built whole in TREE,
+# once a run. Ninja builds them: it finds what a mutant needs rebuilt in a
+# few milliseconds, where make takes half a second.
+prepare() {
+    local tree=$1 p log=$work/prepare-$BASHPID.log
+    shift
+    for p in "$@"; do
+        [ -e "$tree/build/$p/.built-$$" ] && continue
+        grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' "$tree/build/$p/CMakeCache.txt" 2>/dev/null || rm -rf "${tree:?}/build/$p"
+        (cd "$tree" && rm -f build/"$p"/.built-* && cmake --preset "$p" -G Ninja && cmake --build --preset "$p" -j 1 &&
+            : >"build/$p/.built-$$") >"$log" 2>&1 ||
+            { tail -20 "$log" >&2; echo "mutate: cannot build the $p preset in $tree" >&2; return 1; }
+    done
+}
+
+# The coverage map: which test runs which line, in $cache/coverage/map.tsv
+# (FILE LINE TEST, TEST - for a line gcov counts as code that none runs),
+# made anew when the tree has changed since; each test's time in
+# times.tsv (TEST MILLISECONDS). The coverage preset's processes each write
+# their counters into a folder of their own under /tmp/rxcov$RX_COVERAGE_RUN,
+# so that one whose write fails (a test's file size limit, an injected
+# fault) loses only its own; a test that fails for that in the coverage
+# build still counts with what its other processes ran.
+coverage_map() {
+    local tree=$cache/coverage/tree t name binary counters=/tmp/rxcov-$$ start digest f failing=
+    mkdir -p "$tree" && sync_tree "$tree" || return 1
+    # Only what the native suite builds and runs counts, and what maps it.
+    digest=$(cd "$tree" && find fb runbar splash verdump multicall tools/picture tools/sim tests cmake CMakeLists.txt \
+        CMakePresets.json bench/coverage.pl bench/mutate.sh -type f -print0 | sort -z | xargs -0 md5sum | md5sum | cut -c1-32)
+    [ "$(cat "$cache/coverage/stamp" 2>/dev/null)" = "$digest" ] && return 0
+    echo "mutate: mapping which test runs which line (the coverage preset)"
+    rm -f "$cache/coverage/stamp"
+    prepare "$tree" coverage || return 1
+    # The tests: each GoogleTest case, and each other test but one that runs no line of ours.
+    (cd "$tree" && ctest --preset coverage --show-only=json-v1) |
+        perl -MJSON::PP -e 'local $/; print "$_->{name}\n" for @{decode_json(<STDIN>)->{tests}}' |
+        while read -r name; do
+            binary=$tree/build/coverage/tests/$name
+            if [ -x "$binary" ] && "$binary" --gtest_list_tests >"$work/cases" 2>/dev/null; then
+                awk -v name="$name" '/^[^ ]/ { suite = $1 } /^  / { print "native:" name "/" suite $1 }' "$work/cases"
+            elif [ "$name" != runtime_deps ]; then
+                echo "native:$name"
+            fi
+        done >"$work/test-ids"
+    : >"$work/map.tsv"
+    : >"$work/times.tsv"
+    while read -r t; do
+        rm -rf "$counters"
+        start=$(date +%s%N)
+        # every check of a script, past one that fails for the counters' sake
+        RX_FIRST_FAILURE= RX_COVERAGE_RUN=-$$ run_test "$tree" "coverage:${t#native:}" 600 || failing+=" $t"
+        printf '%s\t%s\n' "$t" $((($(date +%s%N) - start) / 1000000)) >>"$work/times.tsv"
+        # Beside each process's counters, the notes of their object (whose
+        # path the counters' name spells with # for /).
+        find "$counters" -name '*.gcda' 2>/dev/null | while read -r f; do
+            name=${f##*/}
+            name=${name//#//}
+            ln -sf "${name%.gcda}.gcno" "${f%.gcda}.gcno"
+        done
+        find "$counters" -name '*.gcda' -print0 2>/dev/null |
+            (cd "$work" && xargs -0 -r gcov --json-format --stdout 2>/dev/null) |
+            perl "$top/bench/coverage.pl" "$tree" | awk -F'\t' -v t="$t" -v OFS='\t' '{ print $1, $2, $3 ? t : "-" }' \
+            >>"$work/map.tsv"
+    done <"$work/test-ids"
+    rm -rf "$counters"
+    [ -z "$failing" ] || echo "mutate: failing in the coverage build, counted with what they ran:$failing"
+    # Each script test's scripts, for the digest of what a verdict stands on.
+    (cd "$tree" && ctest --preset coverage --show-only=json-v1) | perl -MJSON::PP -e 'my $top = shift; local $/;
+        for my $t (@{decode_json(<STDIN>)->{tests}}) {
+            print "$t->{name}\t", s{^\Q$top/\E}{}r, "\n" for grep { /\.sh$/ } @{$t->{command}} }' "$tree" \
+        >"$cache/coverage/scripts.tsv"
+    sort -u "$work/map.tsv" >"$cache/coverage/map.tsv"
+    mv "$work/times.tsv" "$cache/coverage/times.tsv"
+    echo "$digest" >"$cache/coverage/stamp"
+}
+
+# plan_digest TESTS...: what a verdict on those tests stands on: their names
+# and their sources' text.
+plan_digest() {
+    local t
+    for t in "$@"; do
+        echo "$t"
+        # shellcheck disable=SC2046 # the files are words
+        (cd "$top" && cat $(sources "$t") 2>/dev/null)
+    done | md5sum | cut -c1-32
 }
 
 # worker I: its own tree and builds, kept in the cache from run to run;
-# takes every WORKERS-th mutant from I.
+# takes every WORKERS-th mutant of $work/planned.tsv from I. Writes a
+# verdict a mutant to $work/results-I.tsv (the columns of last.tsv).
 worker() {
-    local i=$1
-    local tree=$cache/tree-$i id file line op mutated preset verdict last= own
+    local i=$1 tree=$cache/tree-$i id file line func digest op n text tests plan t verdict by detail status started
     local -A passed
+    local said=$work/said-$BASHPID # what a test it runs says
     mkdir -p "$tree" && sync_tree "$tree" || return 1
-    rm -f "$tree"/build/*/.built # each preset brought up to date once
-    while IFS=$'\t' read -r id file line op mutated; do
+    prepare "$tree" native || return 1
+    while IFS=$'\t' read -r id file line func digest op n text tests plan; do
         [ $((id % workers)) -eq "$i" ] || continue
-        # Each preset's build, once, unmutated, before its first mutant (the
-        # receiver's cost meter wants the native tools too).
-        for group in $(tests "$file" "$line"); do
-            preset=${group%%:*}
-            for p in $([ "$preset" = receiver ] && echo native) $preset; do
-                [ -e "$tree/build/$p/.built" ] && continue
-                (cd "$tree" && cmake --preset $p && cmake --build --preset $p -j 1 && : >"build/$p/.built") \
-                    >"$work/build-$i.log" 2>&1 || { tail -20 "$work/build-$i.log" >&2; echo "mutate: worker $i cannot build $p" >&2; return 1; }
+        verdict=survived by=- detail=- started=$SECONDS
+        if [ "$tests" = - ]; then
+            verdict=uncovered
+        else
+            # Each preset the tests run in, built whole once (the cost meter's
+            # check wants the native tools too); each test run once on the
+            # unmutated tree: one that fails there would kill every mutant.
+            for t in $tests; do
+                [ -n "${passed[$t]:-}" ] && continue
+                prepare "$tree" "${t%%:*}" || return 1
+                build_for "$tree" "$t" && run_test "$tree" "$t" 600 ||
+                    { echo "mutate: $t fails on the unmutated tree" >&2; return 1; }
+                passed[$t]=1
             done
-        done
-        # On to another file: all its tests run, built again (a program the
-        # last file's mutants were built into alone is still a mutant).
-        if [ "$file" != "$last" ]; then
-            for group in $(tests "$file" "$line"); do build_group "$tree" "$group" || return 1; done
-            last=$file
-        fi
-        # And each group of tests, once, on the unmutated tree: a test that
-        # fails there (a tool missing on this machine) would kill every mutant.
-        for group in $(tests "$file" "$line"); do
-            [ -n "${passed[$group]:-}" ] && continue
-            { build_group "$tree" "$group" && run_group "$tree" "$group"; } ||
-                { echo "mutate: $group fails on the unmutated tree" >&2; return 1; }
-            passed[$group]=1
-        done
-        own=$(own_target "$file")
-        cp "$tree/$file" "$work/orig-$i"
-        MUTATED=$mutated perl -i -pe 'if ($. == '"$line"') { $_ = $ENV{MUTATED} . "\n" }' "$tree/$file"
-        verdict=survived
-        for group in $(tests "$file" "$line"); do
-            if ! build_group "$tree" "$group" "$own"; then
-                [ $verdict = survived ] && verdict=unbuilt
+            cp "$tree/$file" "$work/orig-$i"
+            MUTATED=$text perl -i -pe 'if ($. == '"$line"') { $_ = $ENV{MUTATED} . "\n" }' "$tree/$file"
+            # shellcheck disable=SC2086 # the tests are words
+            for t in $(together $tests); do
+                build_for "$tree" "$t" || { verdict=unbuilt; break; }
+                run_test "$tree" "$t" "$(limit "$t")"
+                status=$?
+                [ $status -eq 0 ] && continue
+                by=$(failed "$t" "$said")
+                if [ $status -eq 124 ]; then verdict=timeout detail=$(limit "$t"); else verdict=killed; fi
                 break
-            fi
-            run_group "$tree" "$group" || { verdict=killed; break; }
-        done
-        cp "$work/orig-$i" "$tree/$file"
-        printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$id" "$verdict" "$file" "$line" "$op" "$mutated" >>"$work/results-$i.tsv"
-    done <"$work/mutants.tsv"
+            done
+            cp "$work/orig-$i" "$tree/$file"
+        fi
+        printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$file" "$line" "$func" "$digest" "$op" "$n" \
+            "$verdict" "$by" "$detail" "$plan" "$text" >>"$work/results-$i.tsv"
+        printf '%s\t%s\t%s\t%s\n' "$file" "$verdict" "$((SECONDS - started))" "$tests" >>"$cache/seconds-$i.tsv"
+    done <"$work/planned.tsv"
 }
 
-SECONDS=0
+# limit TEST: the seconds a test (or a run of cases) may take on a mutant:
+# three times its time on the unmutated coverage build, and 5 s more for
+# GoogleTest cases, 10 for a script; 60 where none is known (the mips preset's, the sanitizers', the
+# cost meter's).
+limit() {
+    awk -F'\t' -v t="$1" 'BEGIN { n = split(t, c, ":"); if (t ~ /\//) { p = c[1] ":" c[2]; sub(/\/.*/, "/", p)
+            k[c[1] ":" c[2]] = 1; for (i = 3; i <= n; i++) k[p c[i]] = 1 } else k[t] = 1 }
+        $1 in k { ms += $2; found = 1 } END { print found ? int(ms * 3 / 1000) + (t ~ /\// ? 5 : 10) : 60 }' \
+        "$cache/coverage/times.tsv"
+}
+
 if [ $mode != score ]; then
+    coverage_map || exit 1
+    # The plan: the tests of each mutant, and what its verdict stands on.
+    perl "$top/bench/plan.pl" "$top" "$work/mutants.tsv" "$cache/coverage/map.tsv" "$cache/coverage/times.tsv" \
+        "$cache/last.tsv" >"$work/plan.tsv"
+    declare -A digests
+    while IFS=$'\t' read -r id tests; do
+        [ -n "${digests[$tests]:-}" ] || digests[$tests]=$(plan_digest $tests)
+        printf '%s\t%s\t%s\n' "$id" "$tests" "${digests[$tests]}"
+    done <"$work/plan.tsv" >"$work/plan-digests.tsv"
+    # A listed equivalent is not run: its reason is its verdict. A verdict
+    # stands while the function's text and the plan's do (not after a
+    # timeout, nor for the survivors run again).
+    : >"$work/reused.tsv"
+    awk -F'\t' -v OFS='\t' -v mode=$mode -v reused="$work/reused.tsv" "
+        FILENAME == ARGV[1] { if (\$0 !~ /^#/ && NF) eq[$site_of_entry] = 1; next }
+        FILENAME == ARGV[2] { tests[\$1] = \$2; plan[\$1] = \$3; next }
+        FILENAME == ARGV[3] { if (mode == \"all\" && \$7 != \"timeout\") last[$site_of_verdict] = \$0; next }
+        {
+            k = $site_of_mutant
+            if (k in eq) {
+                print \$2, \$3, \$4, \$5, \$6, \$7, \"equivalent\", \"-\", \"-\", plan[\$1], \$8 > reused
+                next
+            }
+            if (k in last) {
+                split(last[k], v, \"\\t\")
+                if (v[4] == \$5 && v[10] == plan[\$1]) {
+                    print \$2, \$3, \$4, \$5, \$6, \$7, v[7], v[8], v[9], v[10], \$8 > reused
+                    next
+                }
+            }
+            print \$0, tests[\$1], plan[\$1]
+        }" "$equivalent" "$work/plan-digests.tsv" "$cache/last.tsv" "$work/mutants.tsv" >"$work/planned.tsv"
+    echo "mutate: $(wc -l <"$work/planned.tsv") to run; $(grep -c $'\tequivalent\t' "$work/reused.tsv") listed as equivalent, $(grep -vc $'\tequivalent\t' "$work/reused.tsv") verdicts kept from the last run"
     set -m
     for ((i = 0; i < workers; i++)); do
         worker $i &
         pids+=($!)
     done
-    for pid in "${pids[@]}"; do wait "$pid" || { echo "mutate: a worker failed" >&2; exit 1; }; done
+    # A line a minute of how far the workers are.
+    (while sleep 60; do
+        echo "mutate: $(cat "$work"/results-*.tsv 2>/dev/null | wc -l) of $(wc -l <"$work/planned.tsv") run, $((SECONDS / 60)) min"
+    done) &
+    progress=$!
+    while [ ${#pids[@]} -gt 0 ]; do
+        wait -n -p ended "${pids[@]}" || { echo "mutate: a worker failed" >&2; exit 1; }
+        for i in "${!pids[@]}"; do [ "${pids[$i]}" = "$ended" ] && unset "pids[$i]"; done
+    done
+    kill -- -$progress
+    progress=
     pids=()
-    : >>"$work/results-0.tsv"
-    if [ $mode = survivors ]; then
-        # The new verdicts in place of the old, by file, operator, text and N.
-        cat "$work"/results-*.tsv >"$work/results.tsv"
-        awk -F'\t' -v OFS='\t' 'FILENAME == ARGV[1] { n[$1] = $2; next }
-            FILENAME == ARGV[2] { v[$3 "\t" $5 "\t" $6 "\t" n[$1]] = $2; next }
-            { k = $3 "\t" $5 "\t" $6; k = k "\t" ++seen[k]; if (k in v) $2 = v[k]; print }' \
-            "$work/nth.tsv" "$work/results.tsv" "$cache/last.tsv" >"$work/merged.tsv"
-        sort -t $'\t' -k3,3 -k1,1n "$work/merged.tsv" >"$cache/last.tsv.new"
-    else
-        # This run's files anew; the other files' verdicts stay as they were.
-        printf '%s\n' $files >"$work/files"
-        { [ -e "$cache/last.tsv" ] && awk -F'\t' 'NR == FNR { run[$0] = 1; next } !($3 in run)' \
-            "$work/files" "$cache/last.tsv"
-          cat "$work"/results-*.tsv; } | sort -t $'\t' -k3,3 -k1,1n >"$cache/last.tsv.new"
+    set +m
+    cat "$work"/results-*.tsv >"$work/results.tsv"
+    # Each timeout once more, alone: a hang again is caught; else its verdict
+    # is what the tests then say.
+    if grep -q $'\ttimeout\t' "$work/results.tsv"; then
+        echo "mutate: $(grep -c $'\ttimeout\t' "$work/results.tsv") timeouts, each run again alone"
+        awk -F'\t' -v OFS='\t' "FILENAME == ARGV[1] { if (\$7 == \"timeout\") t[$site_of_verdict] = 1; next }
+            ($site_of_mutant) in t" "$work/results.tsv" "$work/planned.tsv" >"$work/again.tsv"
+        grep -v $'\ttimeout\t' "$work/results.tsv" >"$work/kept.tsv"
+        mv "$work/again.tsv" "$work/planned.tsv"
+        rm -f "$work"/results-*.tsv
+        workers=1
+        worker 0 || exit 1
+        sed 's/\ttimeout\t\([^\t]*\)\t\([^\t]*\)\t/\tkilled\t\1\thung twice, over \2 s\t/' "$work/results-0.tsv" |
+            cat "$work/kept.tsv" - >"$work/results.tsv"
     fi
+    cat "$work/reused.tsv" >>"$work/results.tsv"
+    # The new verdicts in place of the old: a whole run's files anew, else by site.
+    if [ $mode = all ] && [ -z "$since" ]; then
+        printf '%s\n' $files >"$work/files"
+        awk -F'\t' 'NR == FNR { run[$0] = 1; next } !($1 in run)' "$work/files" "$cache/last.tsv" 2>/dev/null
+    else
+        awk -F'\t' "NR == FNR { new[$site_of_verdict] = 1; next } !(($site_of_verdict) in new)" \
+            "$work/results.tsv" "$cache/last.tsv"
+    fi | cat - "$work/results.tsv" | sort -t $'\t' -k1,1 -k2,2n >"$cache/last.tsv.new"
     mv "$cache/last.tsv.new" "$cache/last.tsv"
 fi
 
 # The score: killed among the mutants that built, less those listed as
-# equivalent (matched by file, operator and the mutated line's text).
-equivalent=$top/bench/mutation-equivalent.txt
-awk -F'\t' -v elapsed=$SECONDS -v listed="$equivalent" '
-    BEGIN { while ((getline l < listed) > 0) if (l !~ /^#/ && l != "") { split(l, f, "\t"); eq[f[1] "\t" f[2] "\t" f[3]] = 1 } }
-    $2 == "unbuilt" { next }
+# equivalent (matched by site); and the entries whose site is gone.
+listed=$(awk -F'\t' '!/^#/ && NF { print $1 }' "$equivalent" | sort -u)
+# shellcheck disable=SC2086 # the files are words
+(cd "$top" && perl bench/mutants.pl $listed) >"$work/listed-sites.tsv"
+awk -F'\t' "FILENAME == ARGV[1] { now[$site_of_mutant] = 1; next }
+    !/^#/ && NF && !(($site_of_entry) in now) { printf \"stale: %s %s %s %s: %s\\n\", \$1, \$2, \$3, \$4, \$5 }" \
+    <(awk '{ print "0\t" $0 }' "$work/listed-sites.tsv") "$equivalent"
+awk -F'\t' -v elapsed=$SECONDS "
+    FILENAME == ARGV[1] { if (\$0 !~ /^#/ && NF) eq[$site_of_entry] = 1; next }
+    \$7 == \"unbuilt\" { next }
     {
-        where = $3; sub(/\/[^\/]*$/, "", where); if ($3 ~ /^tools\/sim\//) where = "fbshot"
-        key = $3 "\t" $5 "\t" $6
-        if ($2 == "survived" && (key in eq)) { equiv[where]++; next }
-        n[where]++; if ($2 == "killed") k[where]++
-        if ($2 == "survived") survivors = survivors sprintf("survived: %s:%s %s: %s\n", $3, $4, $5, $6)
+        where = \$1; sub(/\\/[^\\/]*\$/, \"\", where); if (\$1 ~ /^tools\\/sim\\//) where = \"fbshot\"
+        if (\$7 == \"equivalent\" || (\$7 != \"killed\" && (($site_of_verdict) in eq))) { equiv[where]++; next }
+        n[where]++; if (\$7 == \"killed\") k[where]++
+        else printf \"%s: %s:%s %s %s %s: %s\\n\", \$7, \$1, \$2, \$3, \$5, \$6, \$11
     }
     END {
-        printf "%s", survivors
-        for (w in n) printf "score: %-14s %4d of %4d killed (%5.1f%%), %d equivalent\n", w, k[w], n[w], 100 * k[w] / n[w], equiv[w]
-        printf "mutate: %d s\n", elapsed
-    }' "$cache/last.tsv" | sort
+        for (w in n) printf \"score: %-14s %4d of %4d killed (%5.1f%%), %d equivalent\\n\", w, k[w], n[w], 100 * k[w] / n[w], equiv[w]
+        printf \"mutate: %d s\\n\", elapsed
+    }" "$equivalent" "$cache/last.tsv" | sort

@@ -5,11 +5,13 @@
 set -eu
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 packages=(
-    cmake make g++ binutils coreutils util-linux procps
+    cmake make ninja-build g++ binutils coreutils util-linux procps
     libpng-dev googletest libgtest-dev libbenchmark-dev
     g++-mips-linux-gnu qemu-user
     clang libclang-rt-14-dev clang-format clang-tidy cppcheck
     strace imagemagick musl-dev attr acl
+    # the mutation harness's reading of gcov's coverage
+    libjson-xs-perl
     # sources from Debian's archive, and what unpacks them
     dpkg-dev xz-utils bzip2
     # the emulated receiver: its kernel, and the machine that boots it

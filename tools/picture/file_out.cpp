@@ -30,11 +30,18 @@ std::string folder_of(const std::string& path)
 char pending[PATH_MAX + 1];
 volatile sig_atomic_t have_pending = 0;
 
+#if defined(RX_COVERAGE)
+extern "C" void __gcov_dump(); // the coverage build's counters, written out
+#endif
+
 extern "C" void remove_pending(int signal)
 {
     if (have_pending != 0)
         unlink(pending);
     ::signal(signal, SIG_DFL);
+#if defined(RX_COVERAGE)
+    __gcov_dump(); // before the signal ends the process, which writes nothing
+#endif
     raise(signal);
 }
 
