@@ -138,7 +138,7 @@ TEST(Verify, EachWrongEncodingIsRefusedWithWhatIsWrong)
         const char* why;
     } rows[] = {
         {{2, A, B, 1001, S, 1, A, 0}, ""},
-        {{2, A, B, 1001, S, 1, A}, not_whole},            // no end word
+        {{2, A, B, 1001, S, 1, A}, not_whole},             // no end word
         {{2, A, 0x00445566, 1001, S, 1, A, 0}, not_whole}, // a word of no opaque pixel
         {{2, A, B, 1001, S, 0}, not_whole},                // a pixel short
         {{2, B, B, 1001, S, 1, A, 0}, "pixel 0 is painted wrongly"},
