@@ -1,5 +1,5 @@
-# rxtools by itself, by names it is not, and with no name at all: its usage
-# and status 2; by its own name with a program's name first, that program
+# rxtools by itself, by names it is not, and with no arguments at all: its
+# usage and status 2; by its own name with a program's name first, that program
 # (whose usage, called without its command, names it as it was called).
 #   multicall.sh RXTOOLS
 set -u
@@ -25,10 +25,10 @@ rxtools rxtools|2|usage: rxtools runbar command | rxtools splash | rxtools verdu
 rxtools runbar|1|usage: runbar command
 rxtools ./runbar|1|usage: ./runbar command
 TABLE
-# Started with no arguments at all, not even its name (old kernels allow it).
+# Started with no arguments at all: Linux gives it an empty name.
 perl -e 'exec { $ARGV[0] } ()' "$rxtools" 2>"$tmp/err"
 status=$?
-check "started without even a name: status $status, its usage" \
+check "started without arguments: status $status, its usage" \
     eval '[ $status -eq 2 ] && [ "$(head -1 "$tmp/err")" = "usage: rxtools runbar command | rxtools splash | rxtools verdump" ]'
 (cd "$tmp" && ./rxtools) 2>"$tmp/err"
 check "the usage is two lines" test "$(wc -l <"$tmp/err")" -eq 2 -a "$(sed -n 2p "$tmp/err")" = '  or a link named runbar, splash or verdump to it'
