@@ -34,6 +34,7 @@
 set -u
 top=$(cd "$(dirname "$0")/.." && pwd)
 export RX_FIRST_FAILURE=1 # a test script stops at its first failed check
+export GTEST_FAIL_FAST=1 # and a run of GoogleTest cases at its first failed case
 . "$top/tests/lib.sh"
 usage() { echo "usage: bench/mutate.sh [-j WORKERS] [-r | -s] [--since REV] [PATH...]" >&2; exit 2; }
 workers=2 mode=all since=
@@ -72,8 +73,14 @@ work=$(mktemp -d)
 pids=()
 # Each worker is a process group of its own, stopped whole with its builds and tests.
 progress=
-trap 'for pid in "${pids[@]}" $progress $(cat "$work"/timeout-* 2>/dev/null); do kill -- -"$pid" 2>/dev/null; done; wait
-    rm -rf "$work" "/tmp/rxcov-$$"' EXIT
+stop_all() {
+    local pid signal
+    for signal in TERM KILL; do
+        for pid in "${pids[@]}" $progress $(cat "$work"/timeout-* 2>/dev/null); do kill -$signal -- -"$pid" 2>/dev/null; done
+        [ $signal = KILL ] || sleep 1
+    done
+}
+trap 'stop_all; wait; rm -rf "$work" "/tmp/rxcov-$$"' EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 SECONDS=0
@@ -401,7 +408,7 @@ limit() {
 }
 
 if [ $mode != score ]; then
-    coverage_map || exit 1
+    coverage_map 9>&- || exit 1 # (what runs holds no lock of the run)
     # The plan: the tests of each mutant, and what its verdict stands on.
     perl "$top/bench/plan.pl" "$top" "$work/mutants.tsv" "$cache/coverage/map.tsv" "$cache/coverage/times.tsv" \
         "$cache/last.tsv" >"$work/plan.tsv"
@@ -436,7 +443,7 @@ if [ $mode != score ]; then
     echo "mutate: $(wc -l <"$work/planned.tsv") to run; $(grep -c $'\tequivalent\t' "$work/reused.tsv") listed as equivalent, $(grep -vc $'\tequivalent\t' "$work/reused.tsv") verdicts kept from the last run"
     set -m
     for ((i = 0; i < workers; i++)); do
-        worker $i &
+        worker $i 9>&- &
         pids+=($!)
     done
     # A line a minute of how far the workers are.
@@ -463,7 +470,7 @@ if [ $mode != score ]; then
         mv "$work/again.tsv" "$work/planned.tsv"
         rm -f "$work"/results-*.tsv
         workers=1
-        worker 0 || exit 1
+        worker 0 9>&- || exit 1
         sed 's/\ttimeout\t\([^\t]*\)\t\([^\t]*\)\t/\tkilled\t\1\thung twice, over \2 s\t/' "$work/results-0.tsv" |
             cat "$work/kept.tsv" - >"$work/results.tsv"
     fi
