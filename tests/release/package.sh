@@ -5,6 +5,8 @@
 # it makes, the links too.
 set -eu
 cd "$(dirname "$0")/../.."
+suite=package
+. tests/lib.sh
 cmake --preset receiver >/dev/null
 cmake --build --preset receiver --target runbar splash verdump rxtools >/dev/null
 rm -rf build/receiver/package
@@ -13,42 +15,31 @@ tarball=$(ls build/receiver/package/rxtools-*-mips.tar.gz)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 tar xzf "$tarball" -C "$tmp"
-top=$(ls "$tmp")
-status=0
-doc=$tmp/$top/share/doc/rxtools
-[ -s "$doc/README" ] || { echo "FAILED: no share/doc/rxtools/README in $tarball"; status=1; }
-grep -q "musl" "$doc/COPYRIGHT.musl" 2>/dev/null || { echo "FAILED: no musl COPYRIGHT in $tarball"; status=1; }
-# Beside them the one-program build: rxtools and a link to it for each name.
-multi=$tmp/$top/libexec/rxtools
-for prog in runbar splash verdump; do
-    [ "$(readlink "$multi/$prog")" = rxtools ] || { echo "FAILED: libexec/rxtools/$prog is no link to rxtools"; status=1; }
-done
-[ "$(cd "$tmp/$top" && find . -type f -o -type l | sort | tr '\n' ' ')" = "./bin/runbar ./bin/splash ./bin/verdump \
+top=$tmp/$(ls "$tmp")
+set +e
+held=$(cd "$top" && find . -type f -o -type l | sort | tr '\n' ' ')
+check "$tarball holds: $held" test "$held" = "./bin/runbar ./bin/splash ./bin/verdump \
 ./libexec/rxtools/runbar ./libexec/rxtools/rxtools ./libexec/rxtools/splash ./libexec/rxtools/verdump \
-./share/doc/rxtools/COPYRIGHT.musl ./share/doc/rxtools/README " ] || { echo "FAILED: the package holds: $(cd "$tmp/$top" && find . -type f -o -type l | sort | tr '\n' ' ')"; status=1; }
-for prog in runbar splash verdump rxtools; do
-    f=$tmp/$top/bin/$prog
-    [ $prog = rxtools ] && f=$multi/rxtools
-    if [ ! -x "$f" ]; then echo "FAILED: $prog missing"; status=1; continue; fi
-    machine=$(readelf -h "$f" | sed -n 's/ *Machine: *//p')
-    data=$(readelf -h "$f" | sed -n 's/ *Data: *//p')
-    [ "$machine" = "MIPS R3000" ] && [[ $data == *"big endian"* ]] || { echo "FAILED: $prog is $machine, $data"; status=1; }
-    isa=$(readelf -A "$f" | sed -n 's/^ISA: *//p')
-    [ "$isa" = MIPS32 ] || { echo "FAILED: $prog is built for $isa, not MIPS32 release 1"; status=1; }
-    readelf -d "$f" | grep -q NEEDED && { echo "FAILED: $prog is linked dynamically"; status=1; }
-    readelf -l "$f" | grep -q INTERP && { echo "FAILED: $prog needs a program interpreter"; status=1; }
-    readelf -S "$f" | grep -q '\.symtab' && { echo "FAILED: $prog is not stripped"; status=1; }
+./share/doc/rxtools/COPYRIGHT.musl ./share/doc/rxtools/README "
+check "the box's README, and musl's COPYRIGHT" eval '[ -s "$top/share/doc/rxtools/README" ] && grep -q musl "$top/share/doc/rxtools/COPYRIGHT.musl"'
+# Beside them the one-program build: rxtools and a link to it for each name.
+for prog in runbar splash verdump; do
+    check "libexec/rxtools/$prog is a link to rxtools" test "$(readlink "$top/libexec/rxtools/$prog")" = rxtools
+done
+for f in bin/runbar bin/splash bin/verdump libexec/rxtools/rxtools; do
+    elf=$(readelf -h -A -d -l -S "$top/$f" 2>&1)
+    check "$f: big-endian MIPS32 release 1, static, stripped" eval 'grep -q "Machine: *MIPS R3000" <<<"$elf" &&
+        grep -q "Data: .*big endian" <<<"$elf" && grep -q "^ISA: *MIPS32$" <<<"$elf" &&
+        ! grep -qE "NEEDED|INTERP|\.symtab" <<<"$elf"'
 done
 # The box README's lines that make the links hold when run twice.
-lines=$(grep -E '^    cd /var/bin && ln ' "$doc/README" | sed "s|/var/bin|$tmp/box|")
+lines=$(grep -E '^    cd /var/bin && ln ' "$top/share/doc/rxtools/README" | sed "s|/var/bin|$tmp/box|")
 mkdir "$tmp/box"
-[ -n "$lines" ] && (eval "$lines") && (eval "$lines") && [ "$(readlink "$tmp/box/verdump")" = rxtools ] ||
-    { echo "FAILED: the box README's links cannot be made twice: $lines"; status=1; }
+check "the box README's links can be made twice: $lines" eval '[ -n "$lines" ] && (eval "$lines") && (eval "$lines") &&
+    [ "$(readlink "$tmp/box/verdump")" = rxtools ]'
 # Every file the install makes is in its manifest, the links too, so that a
 # packager's uninstall removes them all.
 DESTDIR=$tmp/inst cmake --install build/receiver >/dev/null
 made=$(cd "$tmp/inst" && find . -type f -o -type l | sed 's|^\.||' | sort)
-listed=$(sort build/receiver/install_manifest.txt)
-[ "$made" = "$listed" ] || { echo "FAILED: install_manifest.txt lists $(echo $listed), the install made $(echo $made)"; status=1; }
-[ $status -eq 0 ] && echo "package: $tarball holds share/doc/rxtools/{README,COPYRIGHT.musl}, bin/runbar, bin/splash, bin/verdump and libexec/rxtools/rxtools with its three links (static on musl, MIPS32 release 1, stripped)"
-exit $status
+check "install_manifest.txt lists what the install made" test "$made" = "$(sort build/receiver/install_manifest.txt)"
+finish
