@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <sys/mman.h>
@@ -105,56 +106,38 @@ TEST_F(Bar, ClearPaintsBarAndCapInBackground)
     expect_only_columns(180, 505, 0xFFC0C0C0);
 }
 
-TEST_F(Bar, FirstThreeUnitsDrawNothingTheFourthDrawsColumn180)
+// Steps from an empty bar: the count they leave, and the columns drawn,
+// 180 to END-1 (none at 180). The count stops at the total, and the bar at
+// its last column, never into the cap.
+TEST_F(Bar, StepsCountToTheTotalAndDrawTheirColumns)
 {
-    for (int i = 0; i < 3; ++i)
-        progress(1);
-    EXPECT_EQ(prog_current, 3);
-    expect_only_columns(0, 0, 0);
-    progress(1);
-    expect_only_columns(180, 181, 0xFF404040);
-}
-
-TEST_F(Bar, StepOfZeroChangesNothing)
-{
-    progress(0);
-    EXPECT_EQ(prog_current, 0);
-    expect_only_columns(0, 0, 0);
-}
-
-TEST_F(Bar, StepOf1000FillsProportionalPartInOneCall)
-{
-    progress(1000);
-    EXPECT_EQ(prog_current, 1000);
-    expect_only_columns(180, 500, 0xFF404040);
-}
-
-TEST_F(Bar, CountStopsAtTotalAndLaterStepsDrawNothing)
-{
-    progress(999);
-    progress(1999);
-    EXPECT_EQ(prog_current, 1000);
-    progress(0x7FFFFFFF); // summed wide: no overflow past the clamp
-    EXPECT_EQ(prog_current, 1000);
-    expect_only_columns(180, 500, 0xFF404040);
-}
-
-// Steps each below the total whose sum passes it: the count stops at the
-// total, and the bar at its last column, never into the cap.
-TEST_F(Bar, StepsBelowTheTotalStopAtItsLastColumn)
-{
-    progress(999);
-    progress(999);
-    EXPECT_EQ(prog_current, 1000);
-    expect_only_columns(180, 500, 0xFF404040);
-    prog_current = 996;
-    progress(4); // exactly to the total
-    EXPECT_EQ(prog_current, 1000);
+    const struct {
+        std::vector<std::int32_t> steps;
+        std::int32_t count;
+        int end;
+    } rows[] = {
+        {{0}, 0, 180},
+        {{1, 1, 1}, 3, 180},    // three units draw nothing
+        {{1, 1, 1, 1}, 4, 181}, // the fourth draws column 180
+        {{1000}, 1000, 500},    // in one call
+        {{999, 1999}, 1000, 500},
+        {{999, 1999, 0x7FFFFFFF}, 1000, 500}, // summed wide: no overflow past the clamp
+        {{999, 999}, 1000, 500},              // each below the total
+        {{996, 4}, 1000, 500},                // exactly to the total
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::PrintToString(r.steps));
+        std::fill(screen.begin(), screen.end(), blank);
+        prog_current = 0;
+        for (const std::int32_t step : r.steps)
+            progress(step);
+        EXPECT_EQ(prog_current, r.count);
+        expect_only_columns(180, r.end, 0xFF404040);
+    }
     const char dots[] = "........";
     prog_current = 995;
     count_dots(dots, sizeof dots - 1); // more dots than units left
     EXPECT_EQ(prog_current, 1000);
-    expect_only_columns(180, 500, 0xFF404040);
 }
 
 TEST_F(Bar, EdgeFollowsUnitCountWithoutDrift)

@@ -43,70 +43,39 @@ class PageEnd {
     ~PageEnd() { munmap(pages, 2 * page); }
 };
 
-TEST(Paint, EndWordFirstPaintsNothing)
+// Pictures, the pixels each covers, words of the screen after, and how many
+// words it changed (the rest hold what the screen held before).
+TEST(Paint, TokensCoverTheirPixelsOnly)
 {
-    Screen s;
-    EXPECT_EQ(s.paint({0, 1001, red}), 0u);
-    EXPECT_EQ(s.count(old), fb_words);
-}
-
-TEST(Paint, CountBoundaryBetweenLiteralsAndRuns)
-{
-    Screen s;
+    constexpr std::uint32_t f = field_words;
     std::vector<std::uint32_t> literal999{999};
     literal999.insert(literal999.end(), 999, blue);
     literal999.push_back(0);
-    EXPECT_EQ(s.paint(literal999), 999u);
-    EXPECT_EQ(s.count(blue), 999u);
-
-    Screen r;
-    EXPECT_EQ(r.paint({1000, red, 1002, blue, 0}), 2u); // a run of 1000 covers no pixel
-    EXPECT_EQ(r.words[0], blue);
-    EXPECT_EQ(r.words[1], blue);
-    EXPECT_EQ(r.words[2], old);
-    EXPECT_EQ(r.count(red), 0u);
-}
-
-TEST(Paint, SkipRunsLeaveTheScreenAndMoveOn)
-{
-    Screen s;
-    EXPECT_EQ(s.paint({1003, pic_skip, 1002, red, 0}), 5u);
-    EXPECT_EQ(s.words[0], old);
-    EXPECT_EQ(s.words[2], old);
-    EXPECT_EQ(s.words[3], red);
-    EXPECT_EQ(s.words[4], red);
-    EXPECT_EQ(s.words[5], old);
-}
-
-TEST(Paint, LiteralStoresTheSkipColour)
-{
-    Screen s;
-    s.paint({2, pic_skip, red, 0});
-    EXPECT_EQ(s.words[0], pic_skip);
-    EXPECT_EQ(s.words[1], red);
-}
-
-TEST(Paint, RunsFromALineStartCoverWholeLines)
-{
-    Screen s;
-    s.paint({1000 + 720, red, 1000 + 1440, blue, 0});
-    EXPECT_EQ(s.count(red), 720u);
-    EXPECT_EQ(s.words[719], red);
-    EXPECT_EQ(s.words[720], blue);
-    EXPECT_EQ(s.words[std::size_t{3} * fb_width - 1], blue);
-    EXPECT_EQ(s.words[std::size_t{3} * fb_width], old);
-}
-
-TEST(Paint, TokensRunAcrossTheFieldBoundary)
-{
-    Screen s;
-    s.paint({1000 + std::uint32_t(field_words) - 2, pic_skip, 4, red, red, blue, blue, 0});
-    EXPECT_EQ(s.words[field_words - 3], old);
-    EXPECT_EQ(s.words[field_words - 2], red);
-    EXPECT_EQ(s.words[field_words - 1], red);
-    EXPECT_EQ(s.words[field_words], blue);
-    EXPECT_EQ(s.words[field_words + 1], blue);
-    EXPECT_EQ(s.words[field_words + 2], old);
+    const struct {
+        std::vector<std::uint32_t> picture;
+        std::size_t covered;
+        std::vector<std::pair<std::size_t, pixel_t>> after;
+        std::size_t changed;
+    } rows[] = {
+        {{0, 1001, red}, 0, {{0, old}}, 0}, // the end word first
+        {literal999, 999, {{998, blue}, {999, old}}, 999},
+        {{1000, red, 1002, blue, 0}, 2, {{0, blue}, {1, blue}, {2, old}}, 2}, // a run of 1000 covers no pixel
+        {{1003, pic_skip, 1002, red, 0}, 5, {{0, old}, {2, old}, {3, red}, {4, red}, {5, old}}, 2},
+        {{2, pic_skip, red, 0}, 2, {{0, pic_skip}, {1, red}}, 2}, // a literal stores the skip colour
+        {{1000 + 720, red, 1000 + 1440, blue, 0}, 2160, {{719, red}, {720, blue}, {2159, blue}, {2160, old}}, 2160},
+        {{1000 + f - 2, pic_skip, 4, red, red, blue, blue, 0},
+         f + 2, // across the field boundary
+         {{f - 3, old}, {f - 2, red}, {f - 1, red}, {f, blue}, {f + 1, blue}, {f + 2, old}},
+         4},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::PrintToString(std::vector<std::uint32_t>(r.picture.begin(), r.picture.begin() + 3)));
+        Screen s;
+        EXPECT_EQ(s.paint(r.picture), r.covered);
+        for (const auto& [at, p] : r.after)
+            EXPECT_EQ(s.words[at], p) << "word " << at;
+        EXPECT_EQ(s.count(old), fb_words - r.changed);
+    }
 }
 
 // Every length a token can take up to a few rows of eight, as a run, a skip
