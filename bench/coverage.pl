@@ -30,4 +30,17 @@ while (my $document = <STDIN>) {
         }
     }
 }
+# A signal handler writes its counters (__gcov_dump) before it raises the
+# signal that ends the process: the line after the dump ran when the dump did.
+for my $file (grep { s/\t0$// } keys %ran) {
+    open my $in, '<', "$tree$file" or next;
+    my ($dump, $line) = (0, 0);
+    while (<$in>) {
+        $line++;
+        if (/\b__gcov_dump\(\);/) { $dump = $line; next }
+        next if !$dump || /^\s*(#|$)/;
+        $ran{"$file\t$line"} = 1 if $ran{"$file\t$dump"} && exists $ran{"$file\t$line"};
+        $dump = 0;
+    }
+}
 print "$_\t$ran{$_}\n" for sort keys %ran;
