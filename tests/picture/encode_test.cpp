@@ -124,6 +124,15 @@ TEST(Encode, LongRunsAreSingleTokens)
 {
     const std::vector<std::uint32_t> px(fb_words, A);
     EXPECT_EQ(encode_picture(px), (std::vector<std::uint32_t>{1000 + std::uint32_t(fb_words), A, 0}));
+    // Past 65,535 tokens a tie of words still goes to the fewest tokens:
+    // 65,534 runs of two, then C C D as one literal, not as a run and a
+    // literal; the literal takes in the 498 runs before it that fit in 999
+    // pixels (a run of two takes as many words as two pixels more of it).
+    std::vector<std::uint32_t> pairs;
+    for (std::uint32_t i = 0; i < 65534; ++i)
+        pairs.insert(pairs.end(), 2, i % 2 != 0 ? A : B);
+    pairs.insert(pairs.end(), {0xFF000001, 0xFF000001, 0xFF000002});
+    EXPECT_EQ(measure(encode_picture(pairs)), words_tokens(2 * 65534 + 4 + 1, 65534 - 498 + 1));
 }
 
 // What picenc checks before it writes: an encoding that is no whole picture
