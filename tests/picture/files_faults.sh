@@ -40,7 +40,7 @@ rename,renameat,renameat2:error=EXDEV|1|^fbshot: $tmp/out/screen.png: Invalid cr
 fsync:error=EIO:when=2|1|^fbshot: $tmp/out/: Input/output error$|new
 fsync:error=EINVAL:when=2|0||new
 openat:error=EMFILE:when=$folder|0||new
-fcntl:error=EBADF|1|^fbshot: $tmp/out/screen.png: Bad file descriptor$|old
+fcntl:error=EBADF:when=1|1|^fbshot: $tmp/out/screen.png: Bad file descriptor$|old
 openat:error=ENOSPC:when=$beside|1|^fbshot: $tmp/out/screen.png: No space left on device$|old
 openat:error=EROFS:when=$beside|0||new
 openat:error=EPERM:when=$beside|0||new

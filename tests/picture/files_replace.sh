@@ -85,12 +85,13 @@ else
     echo "skipped: this file system keeps no extended attributes or ACLs ($tmp)"
 fi
 # A FIFO is written through, whenever its reader comes and however slowly
-# it reads: the reader | what it is
+# it reads: the reader | what it is (standard input open for writing too,
+# as a terminal's is)
 mkfifo fifo
 while IFS='|' read -r reader what; do
     rm -f from-fifo.png
-    (eval "$reader") >from-fifo.png &
-    "$bin/fbshot" -b "$tmp/mips.fb" fifo 2>"$tmp/err"
+    timeout 10 bash -c "$reader" >from-fifo.png & # (ended, should the tool never open the FIFO)
+    "$bin/fbshot" -b "$tmp/mips.fb" fifo 2>"$tmp/err" 0<>"$tmp/stdin"
     got=$?
     wait
     check "a FIFO is written through to $what (status $got)" eval '[ $got -eq 0 ] && [ -p fifo ] && cmp -s from-fifo.png "$tmp/want.png"'
@@ -102,15 +103,15 @@ TABLE
 ln -s /proc/self/fd/1 to-stdout
 "$bin/fbshot" -b "$tmp/mips.fb" to-stdout 2>/dev/null | cat >from-stdout.png
 check "an open file of /proc is written through (a pipe here)" eval '[ -L to-stdout ] && cmp -s from-stdout.png "$tmp/want.png"'
-faulted fcntl:error=EBADF "$bin/fbshot" -b "$tmp/mips.fb" to-stdout >/dev/null 2>"$tmp/err"
+faulted fcntl:error=EBADF:when=1..2 "$bin/fbshot" -b "$tmp/mips.fb" to-stdout >/dev/null 2>"$tmp/err"
 got=$?
 check "and a stream that cannot be made of it is said ($(cat "$tmp/err"))" \
     eval '[ $got -eq 1 ] && grep -qx "fbshot: to-stdout: Bad file descriptor" "$tmp/err"'
 # The tool's own standard output, named by /dev/fd at any hop, is written
 # from where its caller stands: what the caller wrote before and after stays.
 ln -s /dev/fd/1 to-fd
-for out in /dev/fd/1 to-fd; do
-    { echo header; "$bin/fbshot" -b "$tmp/mips.fb" $out; echo footer; } >framed 2>/dev/null
+for out in /dev/fd/1 to-fd /dev/fd/9; do
+    { echo header; "$bin/fbshot" -b "$tmp/mips.fb" $out 9>&1; echo footer; } >framed 2>/dev/null
     check "$out: the caller's output before and after the picture stays" cmp -s framed <(echo header; cat "$tmp/want.png"; echo footer)
 done
 for out in /dev/stdout /proc/self/fd/1; do
@@ -120,9 +121,23 @@ for out in /dev/stdout /proc/self/fd/1; do
     check "a longer file open as standard output, named $out, is emptied and written through" \
         eval 'cmp -s long.png "$tmp/want.png" && [ "$(stat -c %i long.png)" = "$inode" ]'
 done
-# With standard input closed, what the tools open takes its descriptor 0.
-"$bin/fbshot" -b "$tmp/mips.fb" no-stdin.png <&- 2>/dev/null
+# Another process's descriptor, named in /proc, is its file, opened anew and
+# emptied, though the tool has a descriptor of that number of its own.
+head -c 3000000 /dev/urandom >theirs.png
+exec 7<theirs.png
+"$bin/fbshot" -b "$tmp/mips.fb" /proc/$BASHPID/fd/7 7>mine.png 2>/dev/null
+exec 7<&-
+check "another process's descriptor in /proc is its file, emptied and written" \
+    eval 'cmp -s theirs.png "$tmp/want.png" && [ ! -s mine.png ]'
+"$bin/fbshot" -b "$tmp/mips.fb" /dev/stdout >&- 2>"$tmp/err"
 got=$?
+check "a closed standard output named /dev/stdout is said ($(cat "$tmp/err"))" \
+    eval '[ $got -eq 1 ] && grep -qx "fbshot: /dev/stdout: No such file or directory" "$tmp/err"'
+# With standard input closed, what the tools open takes its descriptor 0
+# (the folder's too: both are flushed to the disk).
+traced -o "$tmp/syncs" -e trace=fsync sh -c 'exec "$@" <&-' sh "$bin/fbshot" -b "$tmp/mips.fb" no-stdin.png 2>/dev/null
+got=$?
+check "with standard input closed, the file and its folder are flushed" test "$(grep -c '^[0-9]* *fsync(0)' "$tmp/syncs")" -eq 2
 "$bin/fbshot" -b "$tmp/mips.fb" /dev/stdout <&- 2>/dev/null | cat >no-stdin-stdout.png
 piped=${PIPESTATUS[0]}
 check "with standard input closed, a file and a stream are written" \

@@ -78,6 +78,9 @@ if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
     # the file's own open, the last
     opened=$(traced -o /dev/stdout -e trace=openat setpriv --reuid=65534 --regid=65534 --clear-groups \
         "$tmp/fbshot" -b "$tmp/mips.fb" shut/screen.png 2>/dev/null | grep -c 'openat(')
+    # the content's length taken (and the seek back after it): the tool's own seeks, not setpriv's
+    told=$(traced -o /dev/stdout -e trace=lseek setpriv --reuid=65534 --regid=65534 --clear-groups \
+        "$tmp/fbshot" -b "$tmp/mips.fb" shut/screen.png 2>/dev/null | awk '/lseek\(/ { n++ } /SEEK_CUR/ { print n; exit }')
     while IFS='|' read -r fault status said after; do
         cp "$tmp/before/screen.png" shut/screen.png
         faulted "$fault" setpriv --reuid=65534 --regid=65534 --clear-groups \
@@ -91,7 +94,7 @@ write:error=EINTR:when=2|0|-
 write:error=ENOSPC:when=1|1|^fbshot: shut/screen.png: .*No space left on device
 write:error=ENOSPC:when=2|1|^fbshot: shut/screen.png: .*No space left on device
 fsync:error=EIO|1|^fbshot: shut/screen.png: .*Input/output error
-lseek:error=EIO|1|^fbshot: shut/screen.png: .*Input/output error
+lseek:error=EIO:when=$told..$((told + 1))|1|^fbshot: shut/screen.png: .*Input/output error
 openat:error=ETXTBSY:when=$opened|1|^fbshot: shut/screen.png: .*Text file busy
 fsync:error=EIO close:error=EBADF:when=$closed|1|^fbshot: shut/screen.png: .*Input/output error
 fallocate:error=ENOSPC|1|^fbshot: shut/screen.png: No space left on device$|old

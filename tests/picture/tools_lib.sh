@@ -26,7 +26,9 @@ px() { convert "$1" -format "%[hex:p{$2}]" info:; } # px PNG X,Y: RRGGBB
 # traced STRACE-ARGS...: strace -f, without LeakSanitizer's look for leaks,
 # which cannot stop a program another tracer holds
 traced() { ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f "$@"; }
-# faulted FAULTS COMMAND...: COMMAND traced with each of FAULTS (a word each) injected
+# faulted FAULTS COMMAND...: COMMAND traced with each of FAULTS (a word each)
+# injected. A fault of a call the tool makes again at its end is limited to
+# its own calls (when=): the coverage build writes its counters there.
 faulted() {
     local faults=$1
     shift
