@@ -311,7 +311,8 @@ coverage_map() {
     : >"$work/map.tsv"
     : >"$work/times.tsv"
     while read -r t; do
-        rm -rf "$counters"
+        # (open to all: a test runs the tools as nobody too)
+        rm -rf "$counters" && mkdir -m 1777 "$counters"
         start=$(date +%s%N)
         # every check of a script, past one that fails for the counters' sake
         RX_FIRST_FAILURE= RX_COVERAGE_RUN=-$$ run_test "$tree" "coverage:${t#native:}" 600 || failing+=" $t"

@@ -75,9 +75,10 @@ if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
     # fbshot says (- for nothing, and the file written) | old where the old
     # file must stay as it was
     closed=$(closing setpriv --reuid=65534 --regid=65534 --clear-groups "$tmp/fbshot" -b "$tmp/mips.fb" shut/screen.png)
-    # the file's own open, the last
+    # the file's own open for its new content
     opened=$(traced -o /dev/stdout -e trace=openat setpriv --reuid=65534 --regid=65534 --clear-groups \
-        "$tmp/fbshot" -b "$tmp/mips.fb" shut/screen.png 2>/dev/null | grep -c 'openat(')
+        "$tmp/fbshot" -b "$tmp/mips.fb" shut/screen.png 2>/dev/null |
+        awk '/openat\(/ { n++ } /"shut\/screen\.png", O_WRONLY/ { print n; exit }')
     # the content's length taken (and the seek back after it): the tool's own seeks, not setpriv's
     told=$(traced -o /dev/stdout -e trace=lseek setpriv --reuid=65534 --regid=65534 --clear-groups \
         "$tmp/fbshot" -b "$tmp/mips.fb" shut/screen.png 2>/dev/null | awk '/lseek\(/ { n++ } /SEEK_CUR/ { print n; exit }')
