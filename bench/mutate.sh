@@ -135,14 +135,16 @@ sync_tree() {
     rm -rf "$copy"
 }
 
-# sweep TREE: stops what a test left running in TREE's simulated receivers
-# (a program there is in namespaces of its own, out of the test's process
-# group, and holds the test's output open after the test is stopped).
+# sweep TREE: stops what a test left running of TREE's programs (ctest
+# runs a test in a process group of its own, which outlives a stopped ctest:
+# a mutant that never ends, held by strace, would go on) and in its
+# simulated receivers (in namespaces of their own, holding the test's
+# output open after the test is stopped).
 sweep() {
     local p
-    for p in $(find /proc -mindepth 2 -maxdepth 2 -name root -lname "$1/*" 2>/dev/null); do
+    for p in $(find /proc -mindepth 2 -maxdepth 2 \( -name root -o -name exe \) -lname "$1/*" 2>/dev/null); do
         p=${p#/proc/}
-        kill -9 "${p%/root}" 2>/dev/null
+        kill -9 "${p%/*}" 2>/dev/null
     done
 }
 
@@ -166,6 +168,7 @@ limited() {
         sweep "$tree"
     fi
     [ $status -eq 137 ] && status=124 # killed after the limit's grace
+    grep -q '^ *[0-9/]* *Test *#[0-9]*: .*\*\*\*Timeout' "$said" && status=124 # stopped by ctest's own limit
     return $status
 }
 
