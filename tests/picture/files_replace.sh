@@ -66,9 +66,11 @@ check "SIGTERM in its second block's write: the picture is written whole, then t
 # the file system refuses is dropped, and said.
 cp "$tmp/before/screen.png" marked.png
 if setfattr -n user.mark -v kept marked.png 2>/dev/null && setfacl -m u:65534:r marked.png 2>/dev/null; then
+    setfattr -n user.one -v k marked.png && setfattr -n user.empty marked.png # values of one byte and of none
     "$bin/fbshot" -b "$tmp/mips.fb" marked.png 2>"$tmp/err"
     check "a file's extended attributes and ACL are kept: $(cat "$tmp/err")" eval '[ ! -s "$tmp/err" ] &&
-        [ "$(getfattr --only-values -n user.mark marked.png)" = kept ] && getfacl -cn marked.png | grep -qx "user:65534:r--"'
+        [ "$(getfattr --only-values -n user.mark marked.png)" = kept ] && getfacl -cn marked.png | grep -qx "user:65534:r--" &&
+        [ "$(getfattr --only-values -n user.one marked.png)" = k ] && [ "$(getfattr --only-values -n user.empty marked.png | wc -c)" = 0 ]'
     # fault | what fbshot says (- for nothing) as it writes the picture
     while IFS='|' read -r fault said; do
         faulted "$fault" "$bin/fbshot" -b "$tmp/noise.fb" marked.png 2>"$tmp/err"
@@ -117,9 +119,10 @@ done
 for out in /dev/stdout /proc/self/fd/1; do
     head -c 3000000 /dev/urandom >long.png
     inode=$(stat -c %i long.png)
-    "$bin/fbshot" -b "$tmp/mips.fb" $out 1<>long.png 2>/dev/null
-    check "a longer file open as standard output, named $out, is emptied and written through" \
-        eval 'cmp -s long.png "$tmp/want.png" && [ "$(stat -c %i long.png)" = "$inode" ]'
+    "$bin/fbshot" -b "$tmp/mips.fb" $out 1<>long.png 2>"$tmp/err"
+    got=$?
+    check "a longer file open as standard output, named $out, is emptied and written through (status $got)" \
+        eval '[ $got -eq 0 ] && [ ! -s "$tmp/err" ] && cmp -s long.png "$tmp/want.png" && [ "$(stat -c %i long.png)" = "$inode" ]'
 done
 # Another process's descriptor, named in /proc, is its file, opened anew and
 # emptied, though the tool has a descriptor of that number of its own.
