@@ -116,6 +116,9 @@ for out in /dev/fd/1 to-fd /dev/fd/9; do
     { echo header; "$bin/fbshot" -b "$tmp/mips.fb" $out 9>&1; echo footer; } >framed 2>/dev/null
     check "$out: the caller's output before and after the picture stays" cmp -s framed <(echo header; cat "$tmp/want.png"; echo footer)
 done
+{ echo header; head -c 100000 /dev/urandom; } >framed-in # and its standard input, open for writing too
+{ dd bs=7 count=1 of=/dev/null 2>/dev/null && "$bin/fbshot" -b "$tmp/mips.fb" /dev/stdin; } 0<>framed-in 2>/dev/null
+check "/dev/stdin: the caller's input before the picture stays, the rest is cut" cmp -s framed-in <(echo header; cat "$tmp/want.png")
 for out in /dev/stdout /proc/self/fd/1; do
     head -c 3000000 /dev/urandom >long.png
     inode=$(stat -c %i long.png)
