@@ -1,6 +1,7 @@
 #include "file_out.hpp"
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
@@ -75,10 +76,12 @@ bool in_proc(const std::string& path, int& own_fd)
     if (realpath(folder.empty() ? "." : folder.c_str(), real) == nullptr || statfs(real, &fs) != 0 ||
         fs.f_type != PROC_SUPER_MAGIC)
         return false;
+    // The whole name a number, one an int holds.
     const std::string name = path.substr(folder.size());
-    if (real == "/proc/" + std::to_string(getpid()) + "/fd" && !name.empty() && name.size() < 10 &&
-        name.find_first_not_of("0123456789") == std::string::npos)
-        own_fd = std::atoi(name.c_str());
+    int fd = -1;
+    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), fd);
+    if (real == "/proc/" + std::to_string(getpid()) + "/fd" && error == std::errc{} && end == name.data() + name.size())
+        own_fd = fd;
     return true;
 }
 
