@@ -135,11 +135,9 @@ sync_tree() {
     rm -rf "$copy"
 }
 
-# sweep TREE: stops what a test left running of TREE's programs (ctest
-# runs a test in a process group of its own, which outlives a stopped ctest:
-# a mutant that never ends, held by strace, would go on) and in its
-# simulated receivers (in namespaces of their own, holding the test's
-# output open after the test is stopped).
+# sweep TREE: stops what a test left running of TREE's programs outside its
+# process group and in its simulated receivers (in namespaces of their own,
+# holding the test's output open after the test is stopped).
 sweep() {
     local p
     for p in $(find /proc -mindepth 2 -maxdepth 2 \( -name root -o -name exe \) -lname "$1/*" 2>/dev/null); do
@@ -158,9 +156,13 @@ limited() {
     # timeout runs in a process group of its own, which stopping the run
     # stops too (by the pid kept here)
     (cd "$tree" && exec timeout -k 5 "$limit" "$@" >"$said" 2>&1) &
-    echo $! >"$work/timeout-$BASHPID"
-    wait $! 2>/dev/null # a mutant's crash is the test's to tell
+    local group=$!
+    echo $group >"$work/timeout-$BASHPID"
+    wait $group 2>/dev/null # a mutant's crash is the test's to tell
     status=$?
+    # What the test left in its group: timeout ends when ctest does, and
+    # ctest, stopped by its own limit, stops only the script it ran.
+    kill -KILL -- -$group 2>/dev/null
     rm -f "$work/timeout-$BASHPID"
     if [ -n "$watchdog" ]; then
         pkill -P "$watchdog" 2>/dev/null; kill "$watchdog" 2>/dev/null
