@@ -6,8 +6,9 @@
 # tree, rebuilds what the tests it picks run, and runs only the tests that
 # execute the mutated line, the one that caught it last time first, until
 # one fails.
-#   bench/mutate.sh [-j WORKERS] [-r | -s] [--since REV] [PATH...]
+#   bench/mutate.sh [-j WORKERS] [-a | -r | -s] [--since REV] [PATH...]
 #     (default: 2 workers, every folder it covers)
+#   -a           every mutant run anew: no verdict of the last run kept
 #   -r           only the last run's survivors and timeouts, after a test is added
 #   -s           the last run's score again, after an equivalent is listed
 #   --since REV  only the mutants of lines changed since REV (a git revision)
@@ -36,13 +37,14 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 export RX_FIRST_FAILURE=1 # a test script stops at its first failed check
 export GTEST_FAIL_FAST=1 # and a run of GoogleTest cases at its first failed case
 . "$top/tests/lib.sh"
-usage() { echo "usage: bench/mutate.sh [-j WORKERS] [-r | -s] [--since REV] [PATH...]" >&2; exit 2; }
-workers=2 mode=all since=
+usage() { echo "usage: bench/mutate.sh [-j WORKERS] [-a | -r | -s] [--since REV] [PATH...]" >&2; exit 2; }
+workers=2 mode=all since= keep=1
 paths=()
 while [ $# -gt 0 ]; do
     case $1 in
         -j) [ $# -ge 2 ] || usage; workers=$2; shift ;;
         -j*) workers=${1#-j} ;;
+        -a) keep=0 ;;
         -r) mode=survivors ;;
         -s) mode=score ;;
         --since) [ $# -ge 2 ] || usage; since=$2; shift ;;
@@ -209,7 +211,7 @@ sources() {
         encode_test) echo tests/picture/encode_test.cpp ;;
         target_cost) echo bench/target_cost.sh bench/meter.cpp ;;
         *) awk -F'\t' -v n="$name" '$1 == n { print $2 }' "$cache/coverage/scripts.tsv"
-            echo tests/lib.sh tests/e2e/lib.sh ;;
+            echo tests/lib.sh tests/e2e/lib.sh tests/picture/tools_lib.sh ;;
     esac
 }
 
@@ -427,10 +429,10 @@ if [ $mode != score ]; then
     # stands while the function's text and the plan's do (not after a
     # timeout, nor for the survivors run again).
     : >"$work/reused.tsv"
-    awk -F'\t' -v OFS='\t' -v mode=$mode -v reused="$work/reused.tsv" "
+    awk -F'\t' -v OFS='\t' -v mode=$mode -v keep=$keep -v reused="$work/reused.tsv" "
         FILENAME == ARGV[1] { if (\$0 !~ /^#/ && NF) eq[$site_of_entry] = 1; next }
         FILENAME == ARGV[2] { tests[\$1] = \$2; plan[\$1] = \$3; next }
-        FILENAME == ARGV[3] { if (mode == \"all\" && \$7 != \"timeout\") last[$site_of_verdict] = \$0; next }
+        FILENAME == ARGV[3] { if (mode == \"all\" && keep && \$7 != \"timeout\") last[$site_of_verdict] = \$0; next }
         {
             k = $site_of_mutant
             if (k in eq) {
