@@ -27,18 +27,24 @@ if [ "$(basename "$(realpath "$prog")")" = runbar ]; then
     check "usage under another name says that name" test "$(cat "$root/err")" = "usage: progress command"
 fi
 
-# --- no device, and a device file shorter than one frame
+# --- devices it cannot draw on, one a row: what is at the device's path
+# (none, a file one byte short of a frame, a FIFO) | the report, a pattern.
+# It exits 1, and the device is left as it was.
+while IFS='|' read -r what make report; do
+    rm -f "$fb" "$root/short"
+    eval "$make"
+    sim -n "$prog" 'echo ...' >"$root/out" 2>"$root/err"
+    check "$what: exits 1" test $? -eq 1
+    said=$(cat "$root/err") report=$(eval "echo \"$report\"")
+    check "$what: says \"$report\"" eval '[[ $said =~ ^$report$ ]]'
+    check "$what: the device is left as it was" eval 'if [ -e "$root/short" ]; then cmp -s "$fb" "$root/short"
+        else [ ! -e "$fb" ] || [ -p "$fb" ]; fi'
+done <<'TABLE'
+no device||mmap: .*
+a device one byte short of a frame|tr '\0' A < <(head -c 1658879 /dev/zero) >"$fb" && cp "$fb" "$root/short"|mmap: $(errtext ENXIO)
+a FIFO|mkfifo "$fb"|mmap: $(errtext ENODEV)
+TABLE
 rm -f "$fb"
-sim -n "$prog" 'echo ...' >"$root/out" 2>"$root/err"
-check "missing device exits 1" test $? -eq 1
-check "missing device gives the mmap report" grep -qx "mmap: .*" "$root/err"
-check "missing device is not created" test ! -e "$fb"
-head -c 1658879 /dev/zero | tr '\0' A >"$fb"
-cp "$fb" "$root/short"
-sim -n "$prog" 'echo ...' >"$root/out" 2>"$root/err"
-check "a device one byte short of a frame exits 1" test $? -eq 1
-check "short device gives the mmap report" test "$(cat "$root/err")" = "mmap: $(errtext ENXIO)"
-check "short device file is left as it was" cmp -s "$fb" "$root/short"
 # A device that holds more than a frame (a driver's memory beyond the mode):
 # drawn on, the bytes past the frame untouched.
 { head -c 1658880 /dev/zero; printf 'ABCD'; } >"$fb"
@@ -46,11 +52,6 @@ sim -n "$prog" 'echo' >"$root/out" 2>"$root/err"
 status=$?
 check "a device longer than a frame is drawn on (status $status)" \
     eval '[ $status -eq 0 ] && [ ! -s "$root/err" ] && [ "$(tail -c 4 "$fb")" = ABCD ] && [ "$(count $fg "$fb")" -gt 0 ]'
-rm -f "$fb"
-mkfifo "$fb"
-sim -n "$prog" 'echo ...' >"$root/out" 2>"$root/err"
-check "a device that cannot be mapped exits 1" test $? -eq 1
-check "and gives the mmap report" test "$(cat "$root/err")" = "mmap: $(errtext ENODEV)"
 rm -f "$fb"
 
 # --- a job of 250 dots that photographs the screen as it goes
