@@ -100,6 +100,7 @@ files=$(cd "$top" && git ls-files -- "${paths[@]}" | grep -E '\.(cpp|hpp)$' | so
 [ -n "$files" ] || { echo "mutate: no C++ file in ${paths[*]}" >&2; exit 2; }
 # shellcheck disable=SC2086 # the files are words
 (cd "$top" && perl bench/mutants.pl $files) | awk '{ print NR "\t" $0 }' >"$work/mutants.tsv"
+cp "$work/mutants.tsv" "$work/sites.tsv" # every site the files have now
 # site: the key of a mutant, in columns of the list: FILE FUNCTION OPERATOR N TEXT.
 site_of_mutant='$2 "\t" $4 "\t" $6 "\t" $7 "\t" $8'
 site_of_verdict='$1 "\t" $3 "\t" $5 "\t" $6 "\t" $11'
@@ -488,8 +489,11 @@ if [ $mode != score ]; then
         printf '%s\n' $files >"$work/files"
         awk -F'\t' 'NR == FNR { run[$0] = 1; next } !($1 in run)' "$work/files" "$cache/last.tsv" 2>/dev/null
     else
-        awk -F'\t' "NR == FNR { new[$site_of_verdict] = 1; next } !(($site_of_verdict) in new)" \
-            "$work/results.tsv" "$cache/last.tsv"
+        # (and none of a site that is gone from a file it read)
+        awk -F'\t' "FILENAME == ARGV[1] { new[$site_of_verdict] = 1; next }
+            FILENAME == ARGV[2] { read[\$2] = 1; now[$site_of_mutant] = 1; next }
+            !(($site_of_verdict) in new) && (!(\$1 in read) || ($site_of_verdict) in now)" \
+            "$work/results.tsv" "$work/sites.tsv" "$cache/last.tsv"
     fi | cat - "$work/results.tsv" | sort -t $'\t' -k1,1 -k2,2n >"$cache/last.tsv.new"
     mv "$cache/last.tsv.new" "$cache/last.tsv"
 fi
