@@ -101,6 +101,15 @@ fsync:error=EIO close:error=EBADF:when=$closed|1|^fbshot: shut/screen.png: .*Inp
 fallocate:error=ENOSPC|1|^fbshot: shut/screen.png: No space left on device$|old
 close:error=EIO:when=$closed|1|^fbshot: shut/screen.png: Input/output error$
 TABLE
+    # /tmp full as the last of a large content goes to its temporary file: the old file untouched.
+    as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups "$tmp/fbshot" -b "$tmp/noise.fb" shut/screen.png)
+    last=$(traced -o /dev/stdout -e trace=openat,write "${as_nobody[@]}" 2>/dev/null |
+        awk '/ write\(/ { n++ } /"shut\/screen\.png", O_WRONLY/ { print n; exit }')
+    cp "$tmp/before/screen.png" shut/screen.png
+    faulted "write:error=ENOSPC:when=$last" "${as_nobody[@]}" 2>"$tmp/err"
+    got=$?
+    check "in place, /tmp full at the content's last write: status 1, the old file as it was ($got)" \
+        eval '[ -n "$last" ] && [ $got -eq 1 ] && cmp -s shut/screen.png "$tmp/before/screen.png"'
     nobody bash -c '"$1" -b "$2" /dev/stdout 2>/dev/null | cat' sh "$tmp/fbshot" "$tmp/mips.fb" >nobody-stdout.png
     check "an ordinary user's /dev/stdout is written through" cmp -s nobody-stdout.png "$tmp/want.png"
 fi
