@@ -99,6 +99,13 @@ TEST(Encode, LiteralsOf999PixelsAndNoMore)
         EXPECT_EQ(s.runs, 0u) << n << " pixels";
         expect_paints(px, words);
     }
+    // A tie of words at the limit goes to the fewest tokens: B B as a run and
+    // S B B B with 994 colours as one literal, not B B S, B B B, the colours.
+    std::vector<std::uint32_t> px = {B, B, S, B, B, B};
+    for (std::uint32_t i = 0; i < 994; ++i)
+        px.push_back(0xFF000000u | i);
+    px.insert(px.end(), {K, K, A, A, A, A});
+    EXPECT_EQ(measure(encode_picture(px)), words_tokens(1006, 4));
 }
 
 TEST(Encode, LiteralsStopAt999Words)
