@@ -33,7 +33,8 @@ pixel() { word $(($3 * 207360 + $2 * 720 + $1)) "${4:-}"; }
 # inject CALL PATTERN ERROR PROGRAM [ARG...]: runs the program (already in
 # /opt/bin) in the simulated receiver under strace, with the first CALL whose
 # trace line matches PATTERN (an ERE, on a normal run's trace) failing with
-# ERROR (or returning what retval=N says), from the same screen as the normal run; its output and messages go
+# ERROR (or returning what retval=N says), and $also_inject (strace's inject=), if set,
+# from the same screen as the normal run; its output and messages go
 # to $root/out and $root/err, and it returns the program's status. 77 when strace cannot watch the program (a
 # MIPS program runs inside qemu-mips) or is missing.
 inject() {
@@ -49,6 +50,7 @@ inject() {
     # The occurrence among the call's own lines (signals and the exit have lines too).
     k=$(grep -E "^$call\(" "$root/tmp/normal.trace" | grep -n -m1 -E "$pattern" | cut -d: -f1)
     [ -n "$k" ] || { echo "no $call matching $pattern in the normal run" >"$root/err"; return 125; }
-    ASAN_OPTIONS=$asan sim /usr/bin/strace -o /tmp/injected.trace -e trace="$call" -e inject="$call:$error:when=$k" "$@" \
+    ASAN_OPTIONS=$asan sim /usr/bin/strace -o /tmp/injected.trace -e trace="$call${also_inject:+,${also_inject%%:*}}" -e inject="$call:$error:when=$k" \
+        ${also_inject:+-e inject="$also_inject"} "$@" \
         >"$root/out" 2>"$root/err"
 }

@@ -107,6 +107,10 @@ if [ $status -ne 77 ]; then
     inject write '' retval=0 /opt/bin/verdump
     status=$?
     check "a write of nothing: status 1 ($status), stdout named" eval '[ $status -eq 1 ] && grep -q "^stdout: " "$root/err"'
+    # the same after an interrupted read, whose EINTR errno still holds
+    also_inject=write:retval=0:when=1 inject read '"Sample TV' EINTR /opt/bin/verdump
+    status=$?
+    check "a write of nothing after an interrupted read: status 1 ($status)" test $status -eq 1
 fi
 # An interrupted read of either file is made again, to the file's end; a
 # list without a service, or no standard input, changes nothing else.
