@@ -50,7 +50,6 @@ inject() {
     # The occurrence among the call's own lines (signals and the exit have lines too).
     k=$(grep -E "^$call\(" "$root/tmp/normal.trace" | grep -n -m1 -E "$pattern" | cut -d: -f1)
     [ -n "$k" ] || { echo "no $call matching $pattern in the normal run" >"$root/err"; return 125; }
-    ASAN_OPTIONS=$asan sim /usr/bin/strace -o /tmp/injected.trace -e trace="$call${also_inject:+,${also_inject%%:*}}" -e inject="$call:$error:when=$k" \
-        ${also_inject:+-e inject="$also_inject"} "$@" \
-        >"$root/out" 2>"$root/err"
+    ASAN_OPTIONS=$asan sim /usr/bin/strace -o /tmp/injected.trace -e trace="$call${also_inject:+,${also_inject%%:*}}" \
+        -e inject="$call:$error:when=$k" ${also_inject:+-e inject="$also_inject"} "$@" >"$root/out" 2>"$root/err"
 }
