@@ -36,12 +36,8 @@ while IFS='|' read -r options frame at colour said; do
     "$bin/fbshot" $options "$tmp/$frame" "$tmp/shot.png" 2>"$tmp/err"
     status=$?
     got=$(px "$tmp/shot.png" "$at" 2>/dev/null)
-    check "fbshot ${options:-(no option)} $frame: pixel $at is $colour ($got)" test $status -eq 0 -a "$got" = "$colour"
-    if [ "$said" = - ]; then
-        check "fbshot ${options:-(no option)} $frame says nothing" test ! -s "$tmp/err"
-    else
-        check "fbshot ${options:-(no option)} $frame says: $said" grep -q -- "$said" "$tmp/err"
-    fi
+    check "fbshot ${options:-(no option)} $frame: pixel $at is $colour ($got), said: ${said/#-/nothing}" eval '[ $status -eq 0 ] &&
+        [ "$got" = "$colour" ] && if [ "$said" = - ]; then [ ! -s "$tmp/err" ]; else grep -q -- "$said" "$tmp/err"; fi'
 done <<'TABLE'
 -b|mips.fb|0,0|112233|-
 -b|mips.fb|0,1|5544FF|-
@@ -78,14 +74,9 @@ while IFS='|' read -r k n after counted; do
     # shellcheck disable=SC2046 # the runs are words
     repeat $(for ((r = 0; r < n; r++)); do echo 665544ff "$k" "$after" 1; done) ff112233 $((2 * words - n * (k + 1))) >"$tmp/drawn.fb"
     "$bin/fbshot" "$tmp/drawn.fb" "$tmp/shot.png" 2>"$tmp/err"
-    what="$n runs of $k little-endian words and $after on a MIPS screen"
-    if [ "$counted" = - ]; then
-        check "$what: no warning" eval '! grep -q warning "$tmp/err"'
-    else
-        read -r big little <<<"$counted"
-        check "$what: warned of $big big-endian and $little little-endian words" grep -q \
-            "warning: $big words are big-endian pixel words (a MIPS program's) and $little little-endian" "$tmp/err"
-    fi
+    read -r big little <<<"$counted"
+    check "$n runs of $k little-endian words and $after on a MIPS screen: warned of ${counted/#-/none}" eval 'if [ "$counted" = - ]
+        then ! grep -q warning "$tmp/err"; else grep -q "warning: $big words are big-endian pixel words (a MIPS program'"'"'s) and $little little-endian" "$tmp/err"; fi'
 done <<'TABLE'
 1000|1|ff112233|413720 1000
 999|1|ff112233|-
