@@ -141,5 +141,6 @@ mkdir -p "$tmp/tree/splash"
 cp "$tmp/logo-alpha.png" "$tmp/tree/splash/splash.png"
 (cd "$tmp/tree" && "$picenc" --background 000000 splash/splash.png splash/pic_data.cpp >/dev/null &&
     bash "$here/in_sync.sh" "$picenc") >"$tmp/sync" 2>&1
-check "a picture made with --background stays in sync: $(tail -1 "$tmp/sync")" test $? -eq 0
+status=$?
+check "a picture made with --background stays in sync: $(tail -1 "$tmp/sync")" test $status -eq 0
 finish
