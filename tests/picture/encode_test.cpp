@@ -298,6 +298,7 @@ TEST(ReadPng, EveryKindOfPng)
         const picture_size screen{fb_width, fb_height};
         ASSERT_TRUE(read_png(path.c_str(), got, why, &screen)) << why;
         unlink(path.c_str());
+        ASSERT_EQ(std::pair(got.width, got.height), std::pair(fb_width, fb_height));
         for (std::size_t i = 0; i < fb_words; ++i)
             ASSERT_EQ(got.pixels[i], expect[i]) << "pixel " << i;
     }
