@@ -47,4 +47,10 @@ openat:error=EPERM:when=$beside|0||new
 close:error=EIO:when=$closed|1|^fbshot: $tmp/out/screen.png: Input/output error$|old
 fsync:error=EIO:when=1 close:error=EBADF:when=$closed|1|^fbshot: $tmp/out/screen.png: Input/output error$|old
 TABLE
+# A write failing inside a larger PNG: said by the PNG writer, the old file kept.
+cp "$tmp/before/screen.png" "$tmp/out/screen.png"
+faulted write:error=EIO:when=1 "$bin/fbshot" -b "$tmp/noise.fb" "$tmp/out/screen.png" 2>"$tmp/err"
+got=$?
+check "a write failing inside the PNG: status 1 ($got), old file: $(cat "$tmp/err")" eval '[ $got -eq 1 ] && cmp -s "$tmp/before/screen.png" "$tmp/out/screen.png" &&
+    grep -qx "fbshot: $tmp/out/screen.png: cannot write the PNG file (Write Error: Input/output error)" "$tmp/err"'
 finish

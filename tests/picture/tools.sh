@@ -194,5 +194,6 @@ paintpic -m $tmp/none.words $tmp/out.fb|1|^paintpic: $tmp/none.words: No such fi
 paintpic -m $tmp/ours.words $tmp/none/out.fb|1|^paintpic: .*$tmp/none/out.fb
 mksample|2|^usage: mksample ROOT$
 picenc -x.png out.cpp|1|^picenc: -x.png: No such file or directory$
+picenc $tmp/ours.png $tmp/none/out.cpp|1|^picenc: .*$tmp/none/out.cpp.*; $tmp/none/out.cpp is left as it was$
 TABLE
 finish
