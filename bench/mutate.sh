@@ -17,13 +17,13 @@
 # other test of the native suite (a script; the programs it runs in the
 # simulated receiver count too). The receiver's branch of the painter, and
 # runbar's scan, also run the mips preset's unit tests and the cost meter's
-# check; the unit tests' cases also run under the sanitizers.
+# check; every test but rxtools' also runs under the sanitizers.
 # A line gcov counts as code that no test runs survives without a run; a
 # line it does not count as code (a constant, a declaration) is given the
 # tests that run any line of its folder.
 # Verdicts: killed (by TEST), survived, uncovered (a survivor no test runs),
-# unbuilt (left out), timeout: a test ran past its limit (three times its
-# unmutated time, and 10 s more); each is run once more alone at the end,
+# unbuilt (left out), timeout: a test ran past its limit (twice its
+# unmutated time, and 5 s more); each is run once more alone at the end,
 # and counts as killed only if it hangs again. A verdict is reused while
 # the mutated function's text and the sources of the tests that ran on it
 # are unchanged (its line may move).
@@ -82,7 +82,7 @@ stop_all() {
         [ $signal = KILL ] || sleep 1
     done
 }
-trap 'stop_all; wait; rm -rf "$work" "/tmp/rxcov-$$"' EXIT
+trap 'stop_all; wait; rm -rf "$work" /tmp/rxcov-$$-*' EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 SECONDS=0
@@ -154,8 +154,9 @@ sweep() {
 limited() {
     local tree=$1 limit=$2 watchdog= status said=$work/said-$BASHPID
     shift 2
-    # (a GoogleTest case starts no simulated receiver)
-    [[ $1 == */tests/* ]] || { (sleep "$limit" && sweep "$tree") 2>/dev/null & watchdog=$!; }
+    # (a GoogleTest case starts no simulated receiver; the map's two jobs
+    # share their tree, $shared, where one's sweep would stop the other's test)
+    [[ $1 == */tests/* ]] || [ -n "${shared:-}" ] || { (sleep "$limit" && sweep "$tree") 2>/dev/null & watchdog=$!; }
     # timeout runs in a process group of its own, which stopping the run
     # stops too (by the pid kept here)
     (cd "$tree" && exec timeout -k 5 "$limit" "$@" >"$said" 2>&1) &
@@ -287,6 +288,37 @@ prepare() {
     done
 }
 
+# map_tests TREE JOB: the coverage of each test of job JOB (0 or 1) of
+# $work/test-ids, run in TREE: its lines in $work/map-JOB.tsv, its time in
+# times-JOB.tsv, and in failing-JOB those that fail in the coverage build.
+map_tests() {
+    local tree=$1 job=$2 t name f start counters=/tmp/rxcov-$$-$2 failing= shared=1
+    : >"$work/map-$job.tsv"
+    : >"$work/times-$job.tsv"
+    while read -r t; do
+        # (open to all: a test runs the tools as nobody too)
+        rm -rf "$counters" && mkdir -m 1777 "$counters"
+        start=$(date +%s%N)
+        # every check of a script, past one that fails for the counters' sake
+        RX_FIRST_FAILURE= RX_COVERAGE_RUN=-$$-$job run_test "$tree" "coverage:${t#native:}" 600 || failing+=" $t"
+        printf '%s\t%s\n' "$t" $((($(date +%s%N) - start) / 1000000)) >>"$work/times-$job.tsv"
+        # Beside each process's counters, the notes of their object (whose
+        # path the counters' name spells with # for /).
+        find "$counters" -name '*.gcda' 2>/dev/null | while read -r f; do
+            name=${f##*/}
+            name=${name//#//}
+            ln -sf "${name%.gcda}.gcno" "${f%.gcda}.gcno"
+        done
+        find "$counters" -name '*.gcda' -print0 2>/dev/null |
+            (cd "$work" && xargs -0 -r gcov --json-format --stdout 2>/dev/null) |
+            perl "$top/bench/coverage.pl" "$tree" | awk -F'\t' -v t="$t" -v OFS='\t' '{ print $1, $2, $3 ? t : "-" }' \
+            >>"$work/map-$job.tsv"
+    done < <(awk -v job="$job" '{ unit = $0; sub(/\/.*/, "", unit) } unit != last { n++; last = unit } n % 2 == job' \
+        "$work/test-ids")
+    rm -rf "$counters"
+    echo "$failing" >"$work/failing-$job"
+}
+
 # The coverage map: which test runs which line, in $cache/coverage/map.tsv
 # (FILE LINE TEST, TEST - for a line gcov counts as code that none runs),
 # made anew when the tree has changed since; each test's time in
@@ -296,7 +328,7 @@ prepare() {
 # fault) loses only its own; a test that fails for that in the coverage
 # build still counts with what its other processes ran.
 coverage_map() {
-    local tree=$cache/coverage/tree t name binary counters=/tmp/rxcov-$$ start digest f failing=
+    local tree=$cache/coverage/tree name binary digest failing j
     mkdir -p "$tree" && sync_tree "$tree" || return 1
     # Only what the native suite builds and runs counts, and what maps it.
     digest=$(cd "$tree" && find fb runbar splash verdump multicall tools/picture tools/sim tests cmake CMakeLists.txt \
@@ -316,36 +348,24 @@ coverage_map() {
                 echo "native:$name"
             fi
         done >"$work/test-ids"
-    : >"$work/map.tsv"
-    : >"$work/times.tsv"
-    while read -r t; do
-        # (open to all: a test runs the tools as nobody too)
-        rm -rf "$counters" && mkdir -m 1777 "$counters"
-        start=$(date +%s%N)
-        # every check of a script, past one that fails for the counters' sake
-        RX_FIRST_FAILURE= RX_COVERAGE_RUN=-$$ run_test "$tree" "coverage:${t#native:}" 600 || failing+=" $t"
-        printf '%s\t%s\n' "$t" $((($(date +%s%N) - start) / 1000000)) >>"$work/times.tsv"
-        # Beside each process's counters, the notes of their object (whose
-        # path the counters' name spells with # for /).
-        find "$counters" -name '*.gcda' 2>/dev/null | while read -r f; do
-            name=${f##*/}
-            name=${name//#//}
-            ln -sf "${name%.gcda}.gcno" "${f%.gcda}.gcno"
-        done
-        find "$counters" -name '*.gcda' -print0 2>/dev/null |
-            (cd "$work" && xargs -0 -r gcov --json-format --stdout 2>/dev/null) |
-            perl "$top/bench/coverage.pl" "$tree" | awk -F'\t' -v t="$t" -v OFS='\t' '{ print $1, $2, $3 ? t : "-" }' \
-            >>"$work/map.tsv"
-    done <"$work/test-ids"
-    rm -rf "$counters"
+    # Two at a time, a test binary's cases all in one job (they may share files).
+    set -m
+    for j in 0 1; do
+        map_tests "$tree" $j &
+        pids+=($!)
+    done
+    for j in "${pids[@]}"; do wait "$j" || return 1; done
+    pids=()
+    set +m
+    failing=$(cat "$work"/failing-* | tr -d '\n')
     [ -z "$failing" ] || echo "mutate: failing in the coverage build, counted with what they ran:$failing"
     # Each script test's scripts, for the digest of what a verdict stands on.
     (cd "$tree" && ctest --preset coverage --show-only=json-v1) | perl -MJSON::PP -e 'my $top = shift; local $/;
         for my $t (@{decode_json(<STDIN>)->{tests}}) {
             print "$t->{name}\t", s{^\Q$top/\E}{}r, "\n" for grep { /\.sh$/ } @{$t->{command}} }' "$tree" \
         >"$cache/coverage/scripts.tsv"
-    sort -u "$work/map.tsv" >"$cache/coverage/map.tsv"
-    mv "$work/times.tsv" "$cache/coverage/times.tsv"
+    sort -u "$work"/map-*.tsv >"$cache/coverage/map.tsv"
+    cat "$work"/times-*.tsv >"$cache/coverage/times.tsv"
     echo "$digest" >"$cache/coverage/stamp"
 }
 
@@ -406,13 +426,14 @@ worker() {
 }
 
 # limit TEST: the seconds a test (or a run of cases) may take on a mutant:
-# three times its time on the unmutated coverage build, and 5 s more for
-# GoogleTest cases, 10 for a script; 60 where none is known (the mips preset's, the sanitizers', the
-# cost meter's).
+# twice its time on the unmutated coverage build (four times under the
+# sanitizers), and 2 s more for GoogleTest cases, 5 for a script; 60 where
+# none is known (the mips preset's, the cost meter's). Every timeout so far
+# was a hang that came again alone: a limit costs its seconds twice.
 limit() {
-    awk -F'\t' -v t="$1" 'BEGIN { n = split(t, c, ":"); if (t ~ /\//) { p = c[1] ":" c[2]; sub(/\/.*/, "/", p)
-            k[c[1] ":" c[2]] = 1; for (i = 3; i <= n; i++) k[p c[i]] = 1 } else k[t] = 1 }
-        $1 in k { ms += $2; found = 1 } END { print found ? int(ms * 3 / 1000) + (t ~ /\// ? 5 : 10) : 60 }' \
+    awk -F'\t' -v t="$1" 'BEGIN { n = split(t, c, ":"); f = c[1] == "native" ? 2 : 4; p = "native:" c[2]
+            if (t ~ /\//) { k[p] = 1; sub(/\/.*/, "/", p); for (i = 3; i <= n; i++) k[p c[i]] = 1 } else k[p] = 1 }
+        $1 in k { ms += $2; found = 1 } END { print found ? int(ms * f / 1000) + (t ~ /\// ? 2 : 5) : 60 }' \
         "$cache/coverage/times.tsv"
 }
 

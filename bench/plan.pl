@@ -4,7 +4,7 @@
 # first (the programs' tests through rxtools' links only for rxtools' own
 # lines), then what the coverage build cannot see (the receiver's branch of
 # the painter and runbar's scan under the mips preset and the cost meter;
-# the unit tests' cases again under the sanitizers).
+# every test but rxtools' again under the sanitizers).
 #   plan.pl TREE MUTANTS MAP TIMES LAST
 # MUTANTS: ID FILE LINE FUNCTION DIGEST OPERATOR N TEXT (bench/mutants.pl's,
 # numbered); MAP: FILE LINE TEST (- for a line of code no test runs); TIMES:
@@ -79,9 +79,9 @@ for (rows($mutants)) {
         delete @by{grep { /_link_e2e$/ } keys %by} unless $file =~ m{^multicall/};
         @tests = sort { ($ms{$a} // 1e9) <=> ($ms{$b} // 1e9) || $a cmp $b } keys %by;
         if (@tests) {
-            # A store or a read past a buffer shows under the sanitizers (whose
-            # build has no rxtools).
-            push @tests, map { s/^native:/asan:/r } grep { m{^native:\w+_test/} && !m{^native:multicall_test/} } @tests;
+            # A store or a read past a buffer, or a file or a PNG left open,
+            # shows under the sanitizers (whose build has no rxtools).
+            push @tests, map { s/^native:/asan:/r } grep { !/_link_e2e$|^native:(multicall_test\/|rxtools_usage$)/ } @tests;
             push @tests, 'mips:paint_test', 'receiver:target_cost' if $file eq 'splash/paint.cpp';
             push @tests, 'mips:bar_test', 'receiver:target_cost' if $file eq 'runbar/runner.cpp';
         }
