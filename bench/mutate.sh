@@ -380,18 +380,27 @@ plan_digest() {
     done | md5sum | cut -c1-32
 }
 
+# next_mutant: the number of the next line of $work/planned.tsv that no
+# worker has taken (the count of those taken is kept in $work/queue).
+next_mutant() {
+    flock "$work/queue" bash -c 'n=$(($(cat "$1") + 1)) && echo $n >"$1" && echo $n' next "$work/queue"
+}
+
 # worker I: its own tree and builds, kept in the cache from run to run;
-# takes every WORKERS-th mutant of $work/planned.tsv from I. Writes a
-# verdict a mutant to $work/results-I.tsv (the columns of last.tsv).
+# takes the next mutant of $work/planned.tsv until none is left. Writes a
+# verdict a mutant to $work/results-I.tsv (the columns of last.tsv), and
+# its file, verdict, seconds, tests and milliseconds of builds to
+# $cache/seconds-I.tsv.
 worker() {
     local i=$1 tree=$cache/tree-$i id file line func digest op n text tests plan t verdict by detail status started
+    local k row building built
     local -A passed
     local said=$work/said-$BASHPID # what a test it runs says
     mkdir -p "$tree" && sync_tree "$tree" || return 1
     prepare "$tree" native || return 1
-    while IFS=$'\t' read -r id file line func digest op n text tests plan; do
-        [ $((id % workers)) -eq "$i" ] || continue
-        verdict=survived by=- detail=- started=$SECONDS
+    while k=$(next_mutant) && row=$(sed -n "${k}{p;q}" "$work/planned.tsv") && [ -n "$row" ]; do
+        IFS=$'\t' read -r id file line func digest op n text tests plan <<<"$row"
+        verdict=survived by=- detail=- started=$SECONDS built=0
         if [ "$tests" = - ]; then
             verdict=uncovered
         else
@@ -409,7 +418,10 @@ worker() {
             MUTATED=$text perl -i -pe 'if ($. == '"$line"') { $_ = $ENV{MUTATED} . "\n" }' "$tree/$file"
             # shellcheck disable=SC2086 # the tests are words
             for t in $(together $tests); do
-                build_for "$tree" "$t" || { verdict=unbuilt; break; }
+                building=${EPOCHREALTIME/./}
+                build_for "$tree" "$t" || verdict=unbuilt
+                built=$((built + (${EPOCHREALTIME/./} - building) / 1000))
+                [ $verdict = unbuilt ] && break
                 run_test "$tree" "$t" "$(limit "$t")"
                 status=$?
                 [ $status -eq 0 ] && continue
@@ -421,8 +433,8 @@ worker() {
         fi
         printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$file" "$line" "$func" "$digest" "$op" "$n" \
             "$verdict" "$by" "$detail" "$plan" "$text" >>"$work/results-$i.tsv"
-        printf '%s\t%s\t%s\t%s\n' "$file" "$verdict" "$((SECONDS - started))" "$tests" >>"$cache/seconds-$i.tsv"
-    done <"$work/planned.tsv"
+        printf '%s\t%s\t%s\t%s\t%s\n' "$file" "$verdict" "$((SECONDS - started))" "$tests" "$built" >>"$cache/seconds-$i.tsv"
+    done
 }
 
 # limit TEST: the seconds a test (or a run of cases) may take on a mutant:
@@ -472,6 +484,7 @@ if [ $mode != score ]; then
         }" "$equivalent" "$work/plan-digests.tsv" "$cache/last.tsv" "$work/mutants.tsv" >"$work/planned.tsv"
     echo "mutate: $(wc -l <"$work/planned.tsv") to run; $(grep -c $'\tequivalent\t' "$work/reused.tsv") listed as equivalent, $(grep -vc $'\tequivalent\t' "$work/reused.tsv") verdicts kept from the last run"
     set -m
+    echo 0 >"$work/queue"
     for ((i = 0; i < workers; i++)); do
         worker $i 9>&- &
         pids+=($!)
@@ -499,7 +512,7 @@ if [ $mode != score ]; then
         grep -v $'\ttimeout\t' "$work/results.tsv" >"$work/kept.tsv"
         mv "$work/again.tsv" "$work/planned.tsv"
         rm -f "$work"/results-*.tsv
-        workers=1
+        echo 0 >"$work/queue"
         worker 0 9>&- || exit 1
         sed 's/\ttimeout\t\([^\t]*\)\t\([^\t]*\)\t/\tkilled\t\1\thung twice, over \2 s\t/' "$work/results-0.tsv" |
             cat "$work/kept.tsv" - >"$work/results.tsv"
