@@ -393,7 +393,7 @@ next_mutant() {
 # $cache/seconds-I.tsv.
 worker() {
     local i=$1 tree=$cache/tree-$i id file line func digest op n text tests plan t verdict by detail status started
-    local k row building built
+    local k row building built seconds
     local -A passed
     local said=$work/said-$BASHPID # what a test it runs says
     mkdir -p "$tree" && sync_tree "$tree" || return 1
@@ -422,11 +422,12 @@ worker() {
                 build_for "$tree" "$t" || verdict=unbuilt
                 built=$((built + (${EPOCHREALTIME/./} - building) / 1000))
                 [ $verdict = unbuilt ] && break
-                run_test "$tree" "$t" "$(limit "$t")"
+                seconds=$(limit "$t")
+                run_test "$tree" "$t" "$seconds"
                 status=$?
                 [ $status -eq 0 ] && continue
                 by=$(failed "$t" "$said")
-                if [ $status -eq 124 ]; then verdict=timeout detail=$(limit "$t"); else verdict=killed; fi
+                if [ $status -eq 124 ]; then verdict=timeout detail=$seconds; else verdict=killed; fi
                 break
             done
             cp "$work/orig-$i" "$tree/$file"

@@ -79,8 +79,8 @@ for (rows($mutants)) {
         delete @by{grep { /_link_e2e$/ } keys %by} unless $file =~ m{^multicall/};
         @tests = sort { ($ms{$a} // 1e9) <=> ($ms{$b} // 1e9) || $a cmp $b } keys %by;
         if (@tests) {
-            # A store or a read past a buffer, or a file or a PNG left open,
-            # shows under the sanitizers (whose build has no rxtools).
+            # A store or a read past a buffer, or memory never freed (libpng's
+            # structures), shows under the sanitizers (whose build has no rxtools).
             push @tests, map { s/^native:/asan:/r } grep { !/_link_e2e$|^native:(multicall_test\/|rxtools_usage$)/ } @tests;
             push @tests, 'mips:paint_test', 'receiver:target_cost' if $file eq 'splash/paint.cpp';
             push @tests, 'mips:bar_test', 'receiver:target_cost' if $file eq 'runbar/runner.cpp';
