@@ -398,6 +398,7 @@ worker() {
     local said=$work/said-$BASHPID # what a test it runs says
     mkdir -p "$tree" && sync_tree "$tree" || return 1
     prepare "$tree" native || return 1
+    : >>"$work/results-$i.tsv" # (none, where nothing is left to run)
     while k=$(next_mutant) && row=$(sed -n "${k}{p;q}" "$work/planned.tsv") && [ -n "$row" ]; do
         IFS=$'\t' read -r id file line func digest op n text tests plan <<<"$row"
         verdict=survived by=- detail=- started=$SECONDS built=0
