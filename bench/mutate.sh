@@ -24,9 +24,9 @@
 # Verdicts: killed (by TEST), survived, uncovered (a survivor no test runs),
 # unbuilt (left out), timeout: a test ran past its limit (twice its
 # unmutated time, and 5 s more); each is run once more alone at the end,
-# and counts as killed only if it hangs again. A verdict is reused while
-# the mutated function's text and the sources of the tests that ran on it
-# are unchanged (its line may move).
+# from the test that hung on, and counts as killed only if it hangs again.
+# A verdict is reused while the mutated function's text and the sources of
+# the tests that ran on it are unchanged (its line may move).
 # bench/mutation-equivalent.txt lists the mutants no input can tell apart,
 # each keyed to its site with its reason; they are not run and are left out
 # of the score, and an entry whose site is gone is reported as stale.
@@ -60,6 +60,7 @@ done
 if [ -n "$since" ]; then
     git -C "$top" rev-parse --verify -q "$since^{commit}" >/dev/null || { echo "mutate: no revision $since" >&2; exit 2; }
 fi
+command -v ccache >/dev/null || { echo "mutate: ccache is missing (bash tools/deps.sh installs it)" >&2; exit 1; }
 cache=${RX_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/rxtools}/mutation
 mkdir -p "$cache/coverage" && touch "$cache/last.tsv" || exit 1
 if [ $mode != all ] && [ ! -s "$cache/last.tsv" ]; then
@@ -82,10 +83,15 @@ stop_all() {
         [ $signal = KILL ] || sleep 1
     done
 }
-trap 'stop_all; wait; rm -rf "$work" /tmp/rxcov-$$-*' EXIT
+trap 'stop_all; wait; rm -rf "$work" /tmp/rxcov-$$-* /tmp/rxtest-$$-*' EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 SECONDS=0
+# ccache's cache of the trees' objects, its paths relative to the trees
+# (one tree's object serves another's), a mutant's files hashed by their
+# text however new they are (the harness writes them just before a build).
+export CCACHE_DIR=$cache/ccache CCACHE_BASEDIR=$cache CCACHE_MAXSIZE=4G
+export CCACHE_SLOPPINESS=include_file_mtime,include_file_ctime
 
 # folder FILE: the folder a file's score counts in.
 folder() {
@@ -150,16 +156,20 @@ sweep() {
 }
 
 # limited TREE SECONDS COMMAND...: COMMAND, in TREE; past SECONDS it is
-# stopped with what it left running there, and returns 124.
+# stopped with what it left running there, and returns 124. Its temporary
+# files go to a folder of its own (open to all: tests run tools as nobody),
+# removed when it ends: a test stopped by a signal cleans up nothing, and a
+# hung mutant may have written there until its limit.
 limited() {
-    local tree=$1 limit=$2 watchdog= status said=$work/said-$BASHPID
+    local tree=$1 limit=$2 watchdog= status said=$work/said-$BASHPID tmp=/tmp/rxtest-$$-$BASHPID
     shift 2
+    rm -rf "$tmp" && mkdir -m 1777 "$tmp" || return 1
     # (a GoogleTest case starts no simulated receiver; the map's two jobs
     # share their tree, $shared, where one's sweep would stop the other's test)
     [[ $1 == */tests/* ]] || [ -n "${shared:-}" ] || { (sleep "$limit" && sweep "$tree") 2>/dev/null & watchdog=$!; }
     # timeout runs in a process group of its own, which stopping the run
     # stops too (by the pid kept here)
-    (cd "$tree" && exec timeout -k 5 "$limit" "$@" >"$said" 2>&1) &
+    (cd "$tree" && TMPDIR=$tmp exec timeout -k 5 "$limit" "$@" >"$said" 2>&1) &
     local group=$!
     echo $group >"$work/timeout-$BASHPID"
     wait $group 2>/dev/null # a mutant's crash is the test's to tell
@@ -173,6 +183,7 @@ limited() {
         wait "$watchdog" 2>/dev/null
         sweep "$tree"
     fi
+    rm -rf "$tmp"
     [ $status -eq 137 ] && status=124 # killed after the limit's grace
     grep -q '^ *[0-9/]* *Test *#[0-9]*: .*\*\*\*Timeout' "$said" && status=124 # stopped by ctest's own limit
     return $status
@@ -275,14 +286,21 @@ build() {
 
 # prepare TREE PRESET...: each preset configured and built whole in TREE,
 # once a run. Ninja builds them: it finds what a mutant needs rebuilt in a
-# few milliseconds, where make takes half a second.
+# few milliseconds, where make takes half a second. The workers' trees
+# compile through ccache: a mutant's file compiled before, in any tree, is
+# not compiled again (its object comes from $cache/ccache, by the text of
+# the file and what it includes).
 prepare() {
-    local tree=$1 p log=$work/prepare-$BASHPID.log
+    local tree=$1 p log=$work/prepare-$BASHPID.log launcher
     shift
     for p in "$@"; do
         [ -e "$tree/build/$p/.built-$$" ] && continue
+        launcher=ccache
+        [ "$p" != coverage ] || launcher= # (gcov's notes stay the compiler's own)
         grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' "$tree/build/$p/CMakeCache.txt" 2>/dev/null || rm -rf "${tree:?}/build/$p"
-        (cd "$tree" && rm -f build/"$p"/.built-* && cmake --preset "$p" -G Ninja && cmake --build --preset "$p" -j 1 &&
+        (cd "$tree" && rm -f build/"$p"/.built-* &&
+            cmake --preset "$p" -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=$launcher -DCMAKE_C_COMPILER_LAUNCHER=$launcher &&
+            cmake --build --preset "$p" -j 1 &&
             : >"build/$p/.built-$$") >"$log" 2>&1 ||
             { tail -20 "$log" >&2; echo "mutate: cannot build the $p preset in $tree" >&2; return 1; }
     done
@@ -505,12 +523,22 @@ if [ $mode != score ]; then
     pids=()
     set +m
     cat "$work"/results-*.tsv >"$work/results.tsv"
-    # Each timeout once more, alone: a hang again is caught; else its verdict
-    # is what the tests then say.
+    # Each timeout once more, alone, from the test that hung on (those before
+    # it passed): a hang again is caught; else its verdict is what the tests
+    # then say.
     if grep -q $'\ttimeout\t' "$work/results.tsv"; then
         echo "mutate: $(grep -c $'\ttimeout\t' "$work/results.tsv") timeouts, each run again alone"
-        awk -F'\t' -v OFS='\t' "FILENAME == ARGV[1] { if (\$7 == \"timeout\") t[$site_of_verdict] = 1; next }
-            ($site_of_mutant) in t" "$work/results.tsv" "$work/planned.tsv" >"$work/again.tsv"
+        # (the test that hung is a unit: a test, or cases of one program joined,
+        # PRESET:BINARY/CASE:CASE...; its first test is where to start)
+        awk -F'\t' -v OFS='\t' "FILENAME == ARGV[1] { if (\$7 == \"timeout\") {
+                first = \$8; slash = index(first, \"/\")
+                if (slash) { rest = substr(first, slash + 1); sub(/:.*/, \"\", rest); first = substr(first, 1, slash) rest }
+                t[$site_of_verdict] = first }
+                next }
+            (k = $site_of_mutant) in t {
+                n = split(\$9, test, \" \"); for (i = 1; i <= n && test[i] != t[k]; i++);
+                if (i <= n) { \$9 = test[i]; for (i++; i <= n; i++) \$9 = \$9 \" \" test[i] }
+                print }" "$work/results.tsv" "$work/planned.tsv" >"$work/again.tsv"
         grep -v $'\ttimeout\t' "$work/results.tsv" >"$work/kept.tsv"
         mv "$work/again.tsv" "$work/planned.tsv"
         rm -f "$work"/results-*.tsv

@@ -10,8 +10,8 @@ packages=(
     g++-mips-linux-gnu qemu-user
     clang libclang-rt-14-dev clang-format clang-tidy cppcheck
     strace imagemagick musl-dev attr acl
-    # the mutation harness's reading of gcov's coverage
-    libjson-xs-perl
+    # the mutation harness's reading of gcov's coverage, and its cache of compiled mutants
+    libjson-xs-perl ccache
     # sources from Debian's archive, and what unpacks them
     dpkg-dev xz-utils bzip2
     # the emulated receiver: its kernel, and the machine that boots it
