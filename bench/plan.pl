@@ -3,7 +3,8 @@
 # caught it last time first, then those that execute its line, fastest
 # first (the programs' tests through rxtools' links only for rxtools' own
 # lines), then what the coverage build cannot see (the receiver's branch of
-# the painter and runbar's scan under the mips preset and the cost meter;
+# the painter and runbar's scan under the mips preset and the cost meter,
+# and the cost meter's marks around the painter;
 # every test but rxtools' again under the sanitizers).
 #   plan.pl TREE MUTANTS MAP TIMES LAST
 # MUTANTS: ID FILE LINE FUNCTION DIGEST OPERATOR N TEXT (bench/mutants.pl's,
@@ -22,7 +23,8 @@ sub rows {
 
 # A line gcov counts as code is for the tests that ran it; any other line
 # (a constant, a declaration) for those whose processes held its file's
-# code, or where no process held it (a header of constants), its folder's.
+# code and those that ran its folder's (a caller of a declaration may hold
+# none of the header's own code).
 my (%ran, %code, %held, %in_folder, %ms, %killer);
 for (rows($map)) {
     my ($file, $line, $test) = @$_;
@@ -73,7 +75,7 @@ for (rows($mutants)) {
     } else {
         my $key = "$file\t$line";
         (my $folder = $file) =~ s{/[^/]*$}{};
-        my %by = $code{$key} ? %{$ran{$key} // {}} : %{$held{$file} // $in_folder{$folder} // {}};
+        my %by = $code{$key} ? %{$ran{$key} // {}} : (%{$held{$file} // {}}, %{$in_folder{$folder} // {}});
         # The links' tests are the programs' own through rxtools: they are
         # for rxtools' own lines.
         delete @by{grep { /_link_e2e$/ } keys %by} unless $file =~ m{^multicall/};
@@ -84,6 +86,8 @@ for (rows($mutants)) {
             push @tests, map { s/^native:/asan:/r } grep { !/_link_e2e$|^native:(multicall_test\/|rxtools_usage$)/ } @tests;
             push @tests, 'mips:paint_test', 'receiver:target_cost' if $file eq 'splash/paint.cpp';
             push @tests, 'mips:bar_test', 'receiver:target_cost' if $file eq 'runbar/runner.cpp';
+            # (the meter's marks around the painter, which the cost meter counts between)
+            push @tests, 'receiver:target_cost' if $file eq 'tools/picture/paintpic.cpp' && $_->[3] eq 'meter';
         }
     }
     if (my $k = $killer{$site}) {
