@@ -86,6 +86,21 @@ TABLE
 else
     echo "skipped: this file system keeps no extended attributes or ACLs ($tmp)"
 fi
+# The most extended attributes a file may have, kept: 256 names of 255 bytes
+# (a list of 65,536), one value of 65,536 bytes (a tmpfs keeps them, ext4 not).
+mkdir most
+if mount -t tmpfs -o size=1m rxmost most 2>/dev/null && cp "$tmp/before/screen.png" most/screen.png &&
+    { echo "# file: most/screen.png"; for i in $(seq 255); do printf 'user.%0250d=0x6b\n' "$i"; done
+        printf 'user.%0250d=0x%0131072d\n' 256 0; } | setfattr --restore=- 2>/dev/null; then
+    getfattr -d -e hex most/screen.png >"$tmp/most.before"
+    "$bin/fbshot" -b "$tmp/mips.fb" most/screen.png 2>"$tmp/err"
+    getfattr -d -e hex most/screen.png | cmp -s - "$tmp/most.before"
+    kept=$?
+    check "the most attributes a file may have are kept ($kept): $(cat "$tmp/err")" eval '[ $kept -eq 0 ] && [ ! -s "$tmp/err" ]'
+else
+    echo "skipped: no tmpfs that keeps user attributes (Linux 6.6 and later, as root) for the most attributes"
+fi
+umount most 2>/dev/null
 # A FIFO is written through, whenever its reader comes and however slowly
 # it reads: the reader | what it is (standard input open for writing too,
 # as a terminal's is)

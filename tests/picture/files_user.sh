@@ -68,6 +68,15 @@ if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
         umount full
         check "in place on a full disk: status 1, the old file as it was ($kept): $(cat "$tmp/err")" \
             eval '[ $got -eq 1 ] && [ $kept -eq 0 ] && grep -qx "fbshot: full/screen.png: No space left on device" "$tmp/err"'
+        # but a frame over one as large, whose blocks fill the disk, is written
+        mount -t tmpfs -o size=1658880,mode=755 rxfull full && head -c 1658880 /dev/zero >full/screen.fb &&
+            chown 65534 full/screen.fb && "$bin/picenc" --words "$top/splash/splash.png" "$tmp/ours.words" >/dev/null &&
+            cp "$bin/paintpic" "$tmp/paintpic" && "$tmp/paintpic" -m "$tmp/ours.words" "$tmp/ours.fb" >/dev/null
+        nobody "$tmp/paintpic" -m "$tmp/ours.words" full/screen.fb >/dev/null 2>"$tmp/err"
+        got=$?
+        check "and a frame over one of its size on a full disk: status 0 ($got), written: $(cat "$tmp/err")" \
+            eval '[ $got -eq 0 ] && cmp -s full/screen.fb "$tmp/ours.fb"'
+        umount full
     else
         echo "skipped: no small file system can be mounted here for a full disk"
     fi
