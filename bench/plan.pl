@@ -51,6 +51,7 @@ my %branch;
 sub in_branch {
     my ($file, $word, $line) = @_;
     unless ($branch{"$file\t$word"}) {
+        local $_; # (the caller's row)
         my (%lines, $at);
         open my $in, '<', "$tree/$file" or die "plan: $file: $!\n";
         while (<$in>) {
@@ -65,7 +66,7 @@ sub in_branch {
 }
 
 for (rows($mutants)) {
-    my ($id, $file, $line) = @$_;
+    my ($id, $file, $line, $function) = @$_;
     my $site = join "\t", @$_[1, 3, 5, 6, 7];
     my @tests;
     if ($file eq 'splash/paint.cpp' && in_branch($file, '__mips__', $line)) {
@@ -87,7 +88,7 @@ for (rows($mutants)) {
             push @tests, 'mips:paint_test', 'receiver:target_cost' if $file eq 'splash/paint.cpp';
             push @tests, 'mips:bar_test', 'receiver:target_cost' if $file eq 'runbar/runner.cpp';
             # (the meter's marks around the painter, which the cost meter counts between)
-            push @tests, 'receiver:target_cost' if $file eq 'tools/picture/paintpic.cpp' && $_->[3] eq 'meter';
+            push @tests, 'receiver:target_cost' if $file eq 'tools/picture/paintpic.cpp' && $function eq 'meter';
         }
     }
     if (my $k = $killer{$site}) {
