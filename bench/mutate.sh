@@ -83,7 +83,12 @@ stop_all() {
         [ $signal = KILL ] || sleep 1
     done
 }
-trap 'stop_all; wait; rm -rf "$work" /tmp/rxcov-$$-* /tmp/rxtest-$$-*' EXIT
+# unmount_under PREFIX: what is mounted at a path that starts with PREFIX
+# (a test stopped at its limit, or at its first failure, leaves its mounts).
+unmount_under() {
+    awk -v p="$1" 'index($2, p) == 1 { print $2 }' /proc/mounts | sort -r | xargs -r -n 1 umount -l
+}
+trap 'stop_all; wait; unmount_under /tmp/rxtest-$$-; rm -rf "$work" /tmp/rxcov-$$-* /tmp/rxtest-$$-*' EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 SECONDS=0
@@ -158,12 +163,13 @@ sweep() {
 # limited TREE SECONDS COMMAND...: COMMAND, in TREE; past SECONDS it is
 # stopped with what it left running there, and returns 124. Its temporary
 # files go to a folder of its own (open to all: tests run tools as nobody),
-# removed when it ends: a test stopped by a signal cleans up nothing, and a
-# hung mutant may have written there until its limit.
+# removed with what is mounted in it when it ends: a test stopped by a
+# signal cleans up nothing, and a hung mutant may have written there until
+# its limit.
 limited() {
-    local tree=$1 limit=$2 watchdog= status said=$work/said-$BASHPID tmp=/tmp/rxtest-$$-$BASHPID
+    local tree=$1 limit=$2 watchdog= status said=$work/said-$BASHPID tmp
     shift 2
-    rm -rf "$tmp" && mkdir -m 1777 "$tmp" || return 1
+    tmp=$(mktemp -d "/tmp/rxtest-$$-XXXXXX") && chmod 1777 "$tmp" || return 1
     # (a GoogleTest case starts no simulated receiver; the map's two jobs
     # share their tree, $shared, where one's sweep would stop the other's test)
     [[ $1 == */tests/* ]] || [ -n "${shared:-}" ] || { (sleep "$limit" && sweep "$tree") 2>/dev/null & watchdog=$!; }
@@ -183,6 +189,7 @@ limited() {
         wait "$watchdog" 2>/dev/null
         sweep "$tree"
     fi
+    unmount_under "$tmp/"
     rm -rf "$tmp"
     [ $status -eq 137 ] && status=124 # killed after the limit's grace
     grep -q '^ *[0-9/]* *Test *#[0-9]*: .*\*\*\*Timeout' "$said" && status=124 # stopped by ctest's own limit

@@ -96,11 +96,12 @@ if mount -t tmpfs -o size=1m rxmost most 2>/dev/null && cp "$tmp/before/screen.p
     "$bin/fbshot" -b "$tmp/mips.fb" most/screen.png 2>"$tmp/err"
     getfattr -d -e hex most/screen.png | cmp -s - "$tmp/most.before"
     kept=$?
+    umount most
     check "the most attributes a file may have are kept ($kept): $(cat "$tmp/err")" eval '[ $kept -eq 0 ] && [ ! -s "$tmp/err" ]'
 else
+    umount most 2>/dev/null
     echo "skipped: no tmpfs that keeps user attributes (Linux 6.6 and later, as root) for the most attributes"
 fi
-umount most 2>/dev/null
 # A FIFO is written through, whenever its reader comes and however slowly
 # it reads: the reader | what it is (standard input open for writing too,
 # as a terminal's is)

@@ -74,9 +74,11 @@ if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
             cp "$bin/paintpic" "$tmp/paintpic" && "$tmp/paintpic" -m "$tmp/ours.words" "$tmp/ours.fb" >/dev/null
         nobody "$tmp/paintpic" -m "$tmp/ours.words" full/screen.fb >/dev/null 2>"$tmp/err"
         got=$?
-        check "and a frame over one of its size on a full disk: status 0 ($got), written: $(cat "$tmp/err")" \
-            eval '[ $got -eq 0 ] && cmp -s full/screen.fb "$tmp/ours.fb"'
+        cmp -s full/screen.fb "$tmp/ours.fb"
+        written=$?
         umount full
+        check "and a frame over one of its size on a full disk: status 0 ($got), written ($written): $(cat "$tmp/err")" \
+            eval '[ $got -eq 0 ] && [ $written -eq 0 ]'
     else
         echo "skipped: no small file system can be mounted here for a full disk"
     fi
