@@ -16,7 +16,9 @@ words() { od -An -tx1 "$1" | tr -d ' \n'; } # words FILE: its bytes in hex
 head -c 200 "$tmp/good.png" >"$tmp/cut.png"
 head -c -12 "$tmp/good.png" >"$tmp/no-end.png" # its pixels whole, its last chunk (IEND) gone
 printf 'GIF89a not a png' >"$tmp/fake.png"
-{ printf 'x'; tail -c +2 "$tmp/good.png"; } >"$tmp/first-byte.png" # a PNG but its signature's first byte
+# A PNG but for its signature's first byte, or its last.
+{ printf 'x'; tail -c +2 "$tmp/good.png"; } >"$tmp/first-byte.png"
+{ head -c 7 "$tmp/good.png"; printf 'x'; tail -c +9 "$tmp/good.png"; } >"$tmp/last-byte.png"
 # A valid PNG of a single red pixel.
 printf '\211\120\116\107\015\012\032\012\000\000\000\015\111\110\104\122\000\000\000\001\000\000\000\001\010\002\000\000\000\220\167\123\336\000\000\000\014\111\104\101\124\170\234\143\370\317\300\000\000\003\001\001\000\311\376\222\357\000\000\000\000\111\105\116\104\256\102\140\202' >"$tmp/small.png"
 for size in 720x1 1x576 721x576 720x577; do convert -size $size xc:red PNG24:"$tmp/$size.png"; done
@@ -33,6 +35,7 @@ done <<'TABLE'
 none.png|No such file or directory
 fake.png|not a PNG file
 first-byte.png|not a PNG file
+last-byte.png|not a PNG file
 cut.png|damaged PNG file
 no-end.png|damaged PNG file
 small.png|the picture is 1x1, the screen is 720x576
