@@ -57,31 +57,29 @@ if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
     chmod 755 wx
     check "in a folder of mode -wx the file is replaced, status 0 ($got): $(cat "$tmp/err")" \
         eval '[ $got -eq 0 ] && cmp -s wx/screen.png "$tmp/want.png"'
-    # In place on a full disk: refused before a byte of the old file is touched.
+    # In place on a full disk: refused before a byte of the old file is
+    # touched; but a frame over one as large, whose blocks fill the disk, is
+    # written. The disk's size | the old file | the tool | status | the file
+    # then | what it says
+    "$bin/picenc" --words "$top/splash/splash.png" "$tmp/ours.words" >/dev/null && cp "$bin/paintpic" "$tmp/paintpic" &&
+        "$tmp/paintpic" -m "$tmp/ours.words" "$tmp/ours.fb" >/dev/null
+    head -c 20000 /dev/urandom >"$tmp/noise.old" && head -c 1658880 /dev/zero >"$tmp/frame.old"
     mkdir full
-    if mount -t tmpfs -o size=64k,mode=755 rxfull full 2>/dev/null; then
-        head -c 20000 /dev/urandom >full/screen.png && chown 65534 full/screen.png && cp full/screen.png "$tmp/full.before"
-        nobody "$tmp/fbshot" -b "$tmp/noise.fb" full/screen.png 2>"$tmp/err"
+    while IFS='|' read -r size old tool status then said; do
+        mount -t tmpfs -o size="$size",mode=755 rxfull full 2>/dev/null ||
+            { echo "skipped: no small file system can be mounted here for a full disk"; break; }
+        cp "$tmp/$old" full/file && chown 65534 full/file
+        eval "nobody $tool full/file" >/dev/null 2>"$tmp/err"
         got=$?
-        cmp -s full/screen.png "$tmp/full.before"
-        kept=$?
+        cmp -s full/file "$tmp/$then"
+        same=$?
         umount full
-        check "in place on a full disk: status 1, the old file as it was ($kept): $(cat "$tmp/err")" \
-            eval '[ $got -eq 1 ] && [ $kept -eq 0 ] && grep -qx "fbshot: full/screen.png: No space left on device" "$tmp/err"'
-        # but a frame over one as large, whose blocks fill the disk, is written
-        mount -t tmpfs -o size=1658880,mode=755 rxfull full && head -c 1658880 /dev/zero >full/screen.fb &&
-            chown 65534 full/screen.fb && "$bin/picenc" --words "$top/splash/splash.png" "$tmp/ours.words" >/dev/null &&
-            cp "$bin/paintpic" "$tmp/paintpic" && "$tmp/paintpic" -m "$tmp/ours.words" "$tmp/ours.fb" >/dev/null
-        nobody "$tmp/paintpic" -m "$tmp/ours.words" full/screen.fb >/dev/null 2>"$tmp/err"
-        got=$?
-        cmp -s full/screen.fb "$tmp/ours.fb"
-        written=$?
-        umount full
-        check "and a frame over one of its size on a full disk: status 0 ($got), written ($written): $(cat "$tmp/err")" \
-            eval '[ $got -eq 0 ] && [ $written -eq 0 ]'
-    else
-        echo "skipped: no small file system can be mounted here for a full disk"
-    fi
+        check "in place on a disk of $size bytes: status $status ($got), the file $then ($same): $(cat "$tmp/err")" \
+            eval '[ $got -eq "$status" ] && [ $same -eq 0 ] && if [ -n "$said" ]; then grep -qx -- "$said" "$tmp/err"; else [ ! -s "$tmp/err" ]; fi'
+    done <<'TABLE'
+65536|noise.old|"$tmp/fbshot" -b "$tmp/noise.fb"|1|noise.old|fbshot: full/file: No space left on device
+1658880|frame.old|"$tmp/paintpic" -m "$tmp/ours.words"|0|ours.fb|
+TABLE
     # The same with calls failing: faults (a word each) | status | what
     # fbshot says (- for nothing, and the file written) | old where the old
     # file must stay as it was
