@@ -94,8 +94,7 @@ if mount -t tmpfs -o size=1m rxmost most 2>/dev/null && cp "$tmp/before/screen.p
         printf 'user.%0250d=0x%0131072d\n' 256 0; } | setfattr --restore=- 2>/dev/null; then
     getfattr -d -e hex most/screen.png >"$tmp/most.before"
     "$bin/fbshot" -b "$tmp/mips.fb" most/screen.png 2>"$tmp/err"
-    getfattr -d -e hex most/screen.png | cmp -s - "$tmp/most.before"
-    kept=$?
+    kept=$(getfattr -d -e hex most/screen.png | cmp -s - "$tmp/most.before"; echo $?)
     umount most
     check "the most attributes a file may have are kept ($kept): $(cat "$tmp/err")" eval '[ $kept -eq 0 ] && [ ! -s "$tmp/err" ]'
 else

@@ -57,10 +57,8 @@ if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
     chmod 755 wx
     check "in a folder of mode -wx the file is replaced, status 0 ($got): $(cat "$tmp/err")" \
         eval '[ $got -eq 0 ] && cmp -s wx/screen.png "$tmp/want.png"'
-    # In place on a full disk: refused before a byte of the old file is
-    # touched; but a frame over one as large, whose blocks fill the disk, is
-    # written. The disk's size | the old file | the tool | status | the file
-    # then | what it says
+    # In place on a full disk: refused before the old file is touched, but over one as large that fills it, written.
+    # The disk's size | the old file | the tool | status | the file then | what it says
     "$bin/picenc" --words "$top/splash/splash.png" "$tmp/ours.words" >/dev/null && cp "$bin/paintpic" "$tmp/paintpic" &&
         "$tmp/paintpic" -m "$tmp/ours.words" "$tmp/ours.fb" >/dev/null
     head -c 20000 /dev/urandom >"$tmp/noise.old" && head -c 1658880 /dev/zero >"$tmp/frame.old"

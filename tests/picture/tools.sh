@@ -100,9 +100,8 @@ check "and all of them, end word last ($(stat -c %s "$tmp/ours.words") bytes)" \
     test "$(stat -c %s "$tmp/ours.words")" -eq 20812 -a "$(tail -c 4 "$tmp/ours.words" | od -An -tx1 | tr -d ' ')" = 00000000
 
 
-# paintpic: a picture file painted by the painter, into memory and into the
-# screen; with one descriptor to open files by (the limit at 4, 3 closed), the
-# picture's file is closed before the frame's opens.
+# paintpic: a picture file painted into memory and into the screen; with one descriptor
+# free (limit 4, 3 closed), the picture's file is closed before the frame's opens.
 (exec 3<&- && ulimit -n 4 && exec "$bin/paintpic" -m "$tmp/ours.words" "$tmp/ours.fb") >"$tmp/said"
 check "paintpic -m paints the whole screen, one file open at a time" grep -q '5203 words, 414720 pixels painted' "$tmp/said"
 "$bin/fbshot" -n "$tmp/ours.fb" "$tmp/ours.shot.png" 2>/dev/null
