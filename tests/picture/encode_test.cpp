@@ -87,16 +87,17 @@ TEST(Encode, OptimalAgainstExhaustiveSearch)
     }
 }
 
+// Pixels no two alike take literals of 999 and what is left, then the end word.
 TEST(Encode, LiteralsOf999PixelsAndNoMore)
 {
-    for (const std::size_t n : {998, 999, 1000}) {
+    for (const std::size_t n : {998, 999, 1000, 2000}) {
         std::vector<std::uint32_t> px(n);
         for (std::size_t i = 0; i < n; ++i)
             px[i] = 0xFF000000u | std::uint32_t(i);
         const std::vector<std::uint32_t> words = encode_picture(px);
-        const picture_summary s = summarize(words);
-        EXPECT_EQ(s.literals, n <= 999 ? 1u : 2u) << n << " pixels";
-        EXPECT_EQ(s.runs, 0u) << n << " pixels";
+        const std::size_t literals = (n + 998) / 999;
+        EXPECT_EQ(measure(words), words_tokens(n + literals + 1, literals)) << n << " pixels";
+        EXPECT_EQ(words[0], std::min(n, std::size_t{999})) << n << " pixels";
         expect_paints(px, words);
     }
     // A tie of words at the limit goes to the fewest tokens: B B as a run and
@@ -106,17 +107,6 @@ TEST(Encode, LiteralsOf999PixelsAndNoMore)
         px.push_back(0xFF000000u | i);
     px.insert(px.end(), {K, K, A, A, A, A});
     EXPECT_EQ(measure(encode_picture(px)), words_tokens(1006, 4));
-}
-
-TEST(Encode, LiteralsStopAt999Words)
-{
-    std::vector<std::uint32_t> px(2000);
-    for (std::size_t i = 0; i < px.size(); ++i)
-        px[i] = 0xFF000000u | std::uint32_t(i); // no two neighbours alike
-    const std::vector<std::uint32_t> words = encode_picture(px);
-    EXPECT_EQ(words.size(), 2000u + 3 + 1); // three literals and the end word
-    EXPECT_EQ(words[0], 999u);
-    expect_paints(px, words);
 }
 
 TEST(Encode, SkipColourNeverInARunAndTransparencyBecomesSkipRuns)

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <sys/mman.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -22,6 +23,12 @@ struct Screen {
     std::size_t paint(const std::vector<std::uint32_t>& picture) { return pic_paint(picture, words); }
     std::size_t count(pixel_t p) const { return std::size_t(std::count(words.begin(), words.end(), p)); }
 };
+
+// A summary's counts, to compare whole.
+auto fields(const picture_summary& s)
+{
+    return std::tuple(s.well_formed, s.opaque_words, s.pixels, s.runs, s.literals, s.skip_runs);
+}
 
 // A picture's words placed just before a page that may not be read.
 class PageEnd {
@@ -149,38 +156,6 @@ TEST(Paint, RowsOfShortRunsPaintAsEachTokenAlone)
     }
 }
 
-// Malformed pictures: no read past the picture, no write past the screen.
-TEST(Paint, TokenCrossingEitherEndStopsThePainting)
-{
-    Screen s;
-    EXPECT_EQ(s.paint({1002, red, 5, blue, blue}), 2u); // literal longer than the picture
-    EXPECT_EQ(s.count(blue), 0u);
-    EXPECT_EQ(s.paint({1002, red, 1005}), 2u); // run without its colour
-    EXPECT_EQ(s.paint({1002, red}), 2u);       // no end word
-
-    Screen full;
-    const auto all = std::uint32_t(fb_words);
-    EXPECT_EQ(full.paint({1000 + all - 1, red, 2, blue, blue, 0}), fb_words - 1);
-    EXPECT_EQ(full.words[fb_words - 1], old);
-    EXPECT_EQ(full.paint({1000 + all + 1, red, 0}), 0u); // run past the screen
-    EXPECT_EQ(full.paint({0xFFFFFFFF, red, 0}), 0u);
-    EXPECT_EQ(full.count(blue), 0u);
-
-    std::vector<pixel_t> small(3, old);
-    EXPECT_EQ(pic_paint(std::vector<std::uint32_t>{2, red, red, 2, blue, blue, 0}, small), 2u);
-    EXPECT_EQ(small[2], old);
-
-    // A picture without its end word, just before a page that may not be read.
-    const PageEnd end({1002, red});
-    EXPECT_EQ(pic_paint(end.words, s.words), 2u);
-    EXPECT_FALSE(summarize(end.words).well_formed);
-
-    // A run of the longest short length on a screen shorter than it.
-    std::vector<pixel_t> four(4 + 16, old);
-    EXPECT_EQ(pic_paint(std::vector<std::uint32_t>{1016, red, 0}, std::span(four).first(4)), 0u);
-    EXPECT_EQ(std::count(four.begin(), four.end(), red), 0);
-}
-
 // The most words a screen can take, one token a pixel: a literal of one, a
 // run of one, a run of one in turn with a skip run; walked and painted whole.
 // The colours have a bit set that the skip colour has not.
@@ -193,12 +168,9 @@ TEST(Paint, OneTokenAPixelPaintsTheWholeScreen)
             picture.insert(picture.end(),
                            {k == literals ? 1 : pic_run + 1, k == skip_runs && i % 2 ? pic_skip : 0xFF800000 | i});
         picture.push_back(pic_end);
-        const picture_summary sum = summarize(picture);
-        EXPECT_TRUE(sum.well_formed);
-        EXPECT_EQ(sum.pixels, fb_words);
-        EXPECT_EQ(sum.literals, k == literals ? fb_words : 0);
-        EXPECT_EQ(sum.runs, k == literals ? 0 : fb_words);
-        EXPECT_EQ(sum.skip_runs, k == skip_runs ? fb_words / 2 : 0);
+        EXPECT_EQ(fields(summarize(picture)),
+                  fields({true, true, fb_words, k == literals ? 0 : fb_words, k == literals ? fb_words : 0,
+                          k == skip_runs ? fb_words / 2 : 0}));
         Screen s;
         ASSERT_EQ(s.paint(picture), fb_words);
         for (std::uint32_t i = 0; i < fb_words; ++i)
@@ -228,19 +200,16 @@ TEST(Paint, SummaryCountsEachKindOfTokenAndItsPixels)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const picture_summary got = summarize(c.picture);
-        EXPECT_EQ(got.well_formed, c.want.well_formed);
-        EXPECT_EQ(got.opaque_words, c.want.opaque_words);
-        EXPECT_EQ(got.pixels, c.want.pixels);
-        EXPECT_EQ(got.runs, c.want.runs);
-        EXPECT_EQ(got.literals, c.want.literals);
-        EXPECT_EQ(got.skip_runs, c.want.skip_runs);
+        EXPECT_EQ(fields(summarize(c.picture)), fields(c.want));
     }
 }
 
-// Each token exactly at either end, and one word or one pixel past it.
+// Each token exactly at either end of the picture or the screen, one word or
+// one pixel past it, and malformed: the tokens before it are painted, and
+// nothing past them, read past the picture nor written past the screen.
 TEST(Paint, TokensAtTheLimitsAndOnePast)
 {
+    const auto all = std::uint32_t(fb_words);
     const struct {
         const char* what;
         std::vector<std::uint32_t> picture;
@@ -249,13 +218,21 @@ TEST(Paint, TokensAtTheLimitsAndOnePast)
     } cases[] = {
         {"a literal that is the picture's last words", {1002, red, 2, blue, blue}, 8, 4},
         {"a literal one word longer than the picture", {1002, red, 3, blue, blue}, 8, 2},
+        {"a literal three words longer than the picture", {1002, red, 5, blue, blue}, 8, 2},
         {"a literal that ends the screen", {1002, red, 2, blue, blue, 0}, 4, 4},
         {"a literal one pixel past the screen", {1002, red, 3, blue, blue, blue, 0}, 4, 2},
+        {"a literal one pixel past a screen of 3", {2, red, red, 2, blue, blue, 0}, 3, 2},
+        {"a literal one pixel past the whole screen", {1000 + all - 1, red, 2, blue, blue, 0}, all, all - 1},
         {"a run that ends the screen", {1002, red, 1002, blue, 0}, 4, 4},
         {"a run one pixel past the screen", {1002, red, 1003, blue, 0}, 4, 2},
+        {"a run one pixel past the whole screen", {1000 + all + 1, red, 0}, all, 0},
+        {"a run of the largest count", {0xFFFFFFFF, red, 0}, all, 0},
+        {"a run of the longest short length on a shorter screen", {1016, red, 0}, 4, 0},
         {"a skip run that ends the screen", {1002, red, 1002, pic_skip, 0}, 4, 4},
         {"a skip run one pixel past the screen", {1002, red, 1003, pic_skip, 0}, 4, 2},
         {"a run without its colour word", {1002, red, 1002}, 8, 2},
+        {"a run of 5 without its colour word", {1002, red, 1005}, 8, 2},
+        {"no end word", {1002, red}, 8, 2},
         {"short runs that go on past the screen",
          {1002, red, 1016, blue, 1016, blue, 1016, blue, 1016, blue, 0},
          40,
@@ -263,12 +240,16 @@ TEST(Paint, TokensAtTheLimitsAndOnePast)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<pixel_t> area(c.screen + 2, old); // the screen, then two words that are not
+        std::vector<pixel_t> area(c.screen + 16, old); // the screen, then 16 words that are not
         EXPECT_EQ(pic_paint(c.picture, std::span<pixel_t>(area).first(c.screen)), c.painted);
-        EXPECT_EQ(area[c.screen], old);
-        EXPECT_EQ(area[c.screen + 1], old);
-        EXPECT_EQ(area[1], red); // the tokens before it are painted
+        EXPECT_EQ(std::count(area.begin() + long(c.painted), area.end(), old), long(area.size() - c.painted));
+        EXPECT_EQ(area[1], c.painted > 1 ? red : old);
     }
+    // A picture without its end word, just before a page that may not be read.
+    const PageEnd end({1002, red});
+    Screen s;
+    EXPECT_EQ(pic_paint(end.words, s.words), 2u);
+    EXPECT_FALSE(summarize(end.words).well_formed);
 }
 
 TEST(Paint, EmbeddedPictureFillsTheWholeScreenWithPixelWords)
