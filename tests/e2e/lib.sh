@@ -20,6 +20,29 @@ esac
 
 sim() { "$simrx" -r "$root" "$@"; }
 
+# refused_devices [ARG...]: the program, with ARG..., on devices it cannot
+# draw on, one a row: what is at the device's path (none, a file one byte
+# short of a frame, a FIFO) | the report, a pattern. It exits 1, says the
+# report, and leaves the device as it was.
+refused_devices() {
+    local what make report said
+    while IFS='|' read -r what make report; do
+        rm -f "$fb" "$root/short"
+        eval "$make"
+        sim -n "$prog" "$@" >"$root/out" 2>"$root/err"
+        check "$what: exits 1" test $? -eq 1
+        said=$(cat "$root/err") report=$(eval "echo \"$report\"")
+        check "$what: says \"$report\"" eval '[[ $said =~ ^$report$ ]]'
+        check "$what: the device is left as it was" eval 'if [ -e "$root/short" ]; then cmp -s "$fb" "$root/short"
+            else [ ! -e "$fb" ] || [ -p "$fb" ]; fi'
+    done <<'TABLE'
+no device||mmap: .*
+a device one byte short of a frame|tr '\0' A < <(head -c 1658879 /dev/zero) >"$fb" && cp "$fb" "$root/short"|mmap: $(errtext ENXIO)
+a FIFO|mkfifo "$fb"|mmap: $(errtext ENODEV)
+TABLE
+    rm -f "$fb"
+}
+
 # errtext NAME: the text of that error in the C library the program is linked
 # with (glibc and musl word some errors differently).
 errtext() { "$simrx" -n -r "$root" "$(dirname "$(realpath "$prog")")/../tests/errtext" "$@"; }

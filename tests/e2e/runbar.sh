@@ -27,24 +27,8 @@ if [ "$(basename "$(realpath "$prog")")" = runbar ]; then
     check "usage under another name says that name" test "$(cat "$root/err")" = "usage: progress command"
 fi
 
-# --- devices it cannot draw on, one a row: what is at the device's path
-# (none, a file one byte short of a frame, a FIFO) | the report, a pattern.
-# It exits 1, and the device is left as it was.
-while IFS='|' read -r what make report; do
-    rm -f "$fb" "$root/short"
-    eval "$make"
-    sim -n "$prog" 'echo ...' >"$root/out" 2>"$root/err"
-    check "$what: exits 1" test $? -eq 1
-    said=$(cat "$root/err") report=$(eval "echo \"$report\"")
-    check "$what: says \"$report\"" eval '[[ $said =~ ^$report$ ]]'
-    check "$what: the device is left as it was" eval 'if [ -e "$root/short" ]; then cmp -s "$fb" "$root/short"
-        else [ ! -e "$fb" ] || [ -p "$fb" ]; fi'
-done <<'TABLE'
-no device||mmap: .*
-a device one byte short of a frame|tr '\0' A < <(head -c 1658879 /dev/zero) >"$fb" && cp "$fb" "$root/short"|mmap: $(errtext ENXIO)
-a FIFO|mkfifo "$fb"|mmap: $(errtext ENODEV)
-TABLE
-rm -f "$fb"
+# --- devices it cannot draw on
+refused_devices 'echo ...'
 # A device that holds more than a frame (a driver's memory beyond the mode):
 # drawn on, the bytes past the frame untouched.
 { head -c 1658880 /dev/zero; printf 'ABCD'; } >"$fb"

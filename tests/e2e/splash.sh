@@ -4,28 +4,8 @@
 # words_without_ff FILE: how many pixel words lack the top byte 0xFF.
 words_without_ff() { od -An -v -tx4 --endian="$endian" "$1" | tr -s ' ' '\n' | grep -c -v -E '^(ff.{6})?$'; }
 
-sim -n "$prog" >"$root/out" 2>"$root/err"
-check "missing device exits 1" test $? -eq 1
-check "missing device gives the mmap report" grep -qx "mmap: .*" "$root/err"
-check "missing device is not created" test ! -e "$fb"
-
-# Devices that cannot be drawn on: one byte shorter than a frame, and one
-# that cannot be mapped at all (a FIFO); the file is left as it was.
-for device in short fifo; do
-    rm -f "$fb"
-    case $device in
-        short) head -c 1658879 /dev/zero >"$fb"; error=ENXIO ;;
-        fifo) mkfifo "$fb"; error=ENODEV ;;
-    esac
-    sim -n "$prog" >"$root/out" 2>"$root/err"
-    check "a $device device exits 1" test $? -eq 1
-    check "a $device device gives the mmap report" test "$(cat "$root/err")" = "mmap: $(errtext $error)"
-done
-rm -f "$fb"
-head -c 1658879 /dev/zero >"$fb"
-sim -n "$prog" >/dev/null 2>&1
-check "the short device file is left as it was" cmp -s "$fb" <(head -c 1658879 /dev/zero)
-rm -f "$fb"
+# Devices it cannot draw on: nothing drawn.
+refused_devices
 
 sim "$prog" ignored arguments >"$root/out" 2>"$root/err"
 check "a paint exits 0" test $? -eq 0

@@ -97,33 +97,26 @@ both|/pvr/SERVICES/services.txt
 , 3564\)|/data/SI/versions2
 TABLE
 
-# An interrupted write of the report is made again: the whole report, status
-# 0. A write that takes nothing is a failure said, not a retry for ever.
+# An interrupted write of the report is made again, and an interrupted read
+# of either file, to its end; a write that takes nothing is a failure said,
+# not a retry for ever, even after an interrupted read (its EINTR errno still
+# holds); no standard input changes nothing. What happens | how | status |
+# what it prints (whole: the whole report; stdout: a message naming stdout).
 sim "$prog" >"$root/whole" 2>/dev/null
-inject write '' EINTR /opt/bin/verdump
-status=$?
-if [ $status -ne 77 ]; then
-    check "an interrupted write: status 0 ($status), and the whole report" eval '[ $status -eq 0 ] && cmp -s "$root/out" "$root/whole"'
-    inject write '' retval=0 /opt/bin/verdump
+while IFS='|' read -r what how want prints; do
+    eval "$how"
     status=$?
-    check "a write of nothing: status 1 ($status), stdout named" eval '[ $status -eq 1 ] && grep -q "^stdout: " "$root/err"'
-    # the same after an interrupted read, whose EINTR errno still holds
-    also_inject=write:retval=0:when=1 inject read '"Sample TV' EINTR /opt/bin/verdump
-    status=$?
-    check "a write of nothing after an interrupted read: status 1 ($status)" test $status -eq 1
-fi
-# An interrupted read of either file is made again, to the file's end; a
-# list without a service, or no standard input, changes nothing else.
-for which in '"Sample TV' ', 3600\)'; do
-    inject read "$which" EINTR /opt/bin/verdump
-    status=$?
-    [ $status -eq 77 ] && break
-    check "an interrupted read ($which): status 0 ($status), and the whole report" \
-        eval '[ $status -eq 0 ] && cmp -s "$root/out" "$root/whole"'
-done
-sim "$prog" <&- >"$root/out" 2>"$root/err"
-status=$?
-check "without standard input: status 0 ($status), and the whole report" eval '[ $status -eq 0 ] && cmp -s "$root/out" "$root/whole"'
+    [ $status -eq 77 ] && { echo "skipped: strace cannot watch this build's verdump ($what)"; continue; }
+    check "$what: status $want ($status)${prints:+, $prints}" eval '[ $status -eq $want ] && case $prints in
+        whole) cmp -s "$root/out" "$root/whole" ;; stdout) grep -q "^stdout: " "$root/err" ;; esac'
+done <<'TABLE'
+an interrupted write|inject write '' EINTR /opt/bin/verdump|0|whole
+a write of nothing|inject write '' retval=0 /opt/bin/verdump|1|stdout
+a write of nothing after an interrupted read|also_inject=write:retval=0:when=1 inject read '"Sample TV' EINTR /opt/bin/verdump|1|
+an interrupted read of the list|inject read '"Sample TV' EINTR /opt/bin/verdump|0|whole
+an interrupted read of the versions|inject read ', 3600\)' EINTR /opt/bin/verdump|0|whole
+no standard input|sim "$prog" <&- >"$root/out" 2>"$root/err"|0|whole
+TABLE
 cp "$list" "$root/list"
 : >"$list"
 sim "$prog" >"$root/out" 2>"$root/err"

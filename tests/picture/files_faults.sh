@@ -17,23 +17,22 @@ done
 check "the files they would have replaced are as they were" diff -r "$tmp/before" "$tmp/out"
 # The calls that make a replacement lasting, failing (strace's fault
 # injection): faults (a word each) | status | what fbshot says | the file
-# after, old or new.
+# after, old or new (no message where none is said). A write failing inside the PNG is said by the PNG writer.
 # A folder that refuses the temporary file (read-only, or not the user's to
 # write) has the file written in place; a full one fails.
-"$bin/fbshot" -b "$tmp/mixed.fb" "$tmp/new.png" 2>/dev/null
 # the temporary file's open and the folder's, by their numbers among the calls of openat
-opens=$(traced -o /dev/stdout -e trace=openat "$bin/fbshot" -b "$tmp/mixed.fb" "$tmp/out/screen.png" 2>/dev/null)
+opens=$(traced -o /dev/stdout -e trace=openat "$bin/fbshot" -b "$tmp/noise.fb" "$tmp/out/screen.png" 2>/dev/null)
 beside=$(awk '/openat\(/ { n++ } /\/\.screen\.png\./ { print n; exit }' <<<"$opens")
 folder=$(awk '/openat\(/ { n++ } /O_DIRECTORY/ { print n; exit }' <<<"$opens")
-closed=$(closing "$bin/fbshot" -b "$tmp/mixed.fb" "$tmp/out/screen.png")
+closed=$(closing "$bin/fbshot" -b "$tmp/noise.fb" "$tmp/out/screen.png")
 while IFS='|' read -r fault status said after; do
     cp "$tmp/before/screen.png" "$tmp/out/screen.png"
-    faulted "$fault" "$bin/fbshot" -b "$tmp/mixed.fb" "$tmp/out/screen.png" 2>"$tmp/err"
+    faulted "$fault" "$bin/fbshot" -b "$tmp/noise.fb" "$tmp/out/screen.png" 2>"$tmp/err"
     got=$?
-    [ "$after" = old ] && want=$tmp/before/screen.png || want=$tmp/new.png
-    check "fbshot with $fault: status $status, $after file, no temporary file: $(grep -v warning "$tmp/err")" \
-        eval '[ $got -eq $status ] && grep -q -- "$said" "$tmp/err" && cmp -s "$want" "$tmp/out/screen.png" &&
-            [ -z "$(ls -A "$tmp/out" | grep "^\.")" ]'
+    [ "$after" = old ] && want=$tmp/before/screen.png || want=$tmp/noise.png
+    check "fbshot with $fault: status $status, $after file, no temporary file: $(cat "$tmp/err")" \
+        eval '[ $got -eq $status ] && if [ -z "$said" ]; then [ ! -s "$tmp/err" ]; else grep -q -- "$said" "$tmp/err"; fi &&
+            cmp -s "$want" "$tmp/out/screen.png" && [ -z "$(ls -A "$tmp/out" | grep "^\.")" ]'
 done <<TABLE
 fsync:error=EIO:when=1|1|^fbshot: $tmp/out/screen.png: Input/output error$|old
 rename,renameat,renameat2:error=EXDEV|1|^fbshot: $tmp/out/screen.png: Invalid cross-device link$|old
@@ -46,11 +45,6 @@ openat:error=EROFS:when=$beside|0||new
 openat:error=EPERM:when=$beside|0||new
 close:error=EIO:when=$closed|1|^fbshot: $tmp/out/screen.png: Input/output error$|old
 fsync:error=EIO:when=1 close:error=EBADF:when=$closed|1|^fbshot: $tmp/out/screen.png: Input/output error$|old
+write:error=EIO:when=1|1|^fbshot: $tmp/out/screen.png: cannot write the PNG file (Write Error: Input/output error)$|old
 TABLE
-# A write failing inside a larger PNG: said by the PNG writer, the old file kept.
-cp "$tmp/before/screen.png" "$tmp/out/screen.png"
-faulted write:error=EIO:when=1 "$bin/fbshot" -b "$tmp/noise.fb" "$tmp/out/screen.png" 2>"$tmp/err"
-got=$?
-check "a write failing inside the PNG: status 1 ($got), old file: $(cat "$tmp/err")" eval '[ $got -eq 1 ] && cmp -s "$tmp/before/screen.png" "$tmp/out/screen.png" &&
-    grep -qx "fbshot: $tmp/out/screen.png: cannot write the PNG file (Write Error: Input/output error)" "$tmp/err"'
 finish

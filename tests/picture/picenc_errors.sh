@@ -26,28 +26,55 @@ convert -size 720x576 xc:'rgba(255,0,0,0.5)' PNG32:"$tmp/all-half.png"
 # One half-red pixel (alpha 127) on black.
 convert -size 720x576 xc:black -fill 'rgba(255,0,0,0.5)' -draw 'color 0,0 point' PNG32:"$tmp/one-half.png"
 "$mkpictures" "$tmp"
-# What it refuses, with one line: the file | what that line says
-while IFS='|' read -r file message; do
-    "$picenc" "$tmp/$file" "$tmp/out.cpp" 2>"$tmp/err"
+# picenc ARGS in the scratch folder | status | a part of its one line of
+# messages, which starts with "picenc: " (- for no message): the pictures it
+# refuses, the command lines (status 2, the line ending with where the usage
+# is), the budgets it keeps (our picture takes 20,812 bytes in splash).
+while IFS='|' read -r args want message; do
+    # shellcheck disable=SC2086 # the arguments are words
+    (cd "$tmp" && exec "$picenc" $args) >/dev/null 2>"$tmp/err"
     status=$?
-    check "$file refused: $(cat "$tmp/err")" eval '[ $status -ne 0 ] && [ "$(wc -l <"$tmp/err")" -eq 1 ] && grep -q "^picenc: .*$message" "$tmp/err"'
+    check "picenc $args: status $status, $(cat "$tmp/err")" eval '[ $status -eq "$want" ] && if [ "$message" = - ]; then [ ! -s "$tmp/err" ]
+        else [ "$(wc -l <"$tmp/err")" -eq 1 ] && grep -q "^picenc: " "$tmp/err" && grep -qF -- "$message" "$tmp/err" &&
+            { [ $want -ne 2 ] || grep -q " (picenc --help for the usage)$" "$tmp/err"; }; fi'
 done <<'TABLE'
-none.png|No such file or directory
-fake.png|not a PNG file
-first-byte.png|not a PNG file
-last-byte.png|not a PNG file
-cut.png|damaged PNG file
-no-end.png|damaged PNG file
-small.png|the picture is 1x1, the screen is 720x576
-720x1.png|the picture is 720x1, the screen is 720x576
-1x576.png|the picture is 1x576, the screen is 720x576
-721x576.png|the picture is 721x576, the screen is 720x576
-720x577.png|the picture is 720x577, the screen is 720x576
-all-half.png|png: 414720 pixels are partly transparent
-one-half.png|png: 1 pixels are partly transparent
-logo-alpha.png|2256 pixels are partly transparent, .* give --background RRGGBB
+none.png out.cpp|1|No such file or directory
+fake.png out.cpp|1|not a PNG file
+first-byte.png out.cpp|1|not a PNG file
+last-byte.png out.cpp|1|not a PNG file
+cut.png out.cpp|1|damaged PNG file
+no-end.png out.cpp|1|damaged PNG file
+small.png out.cpp|1|the picture is 1x1, the screen is 720x576
+720x1.png out.cpp|1|the picture is 720x1, the screen is 720x576
+1x576.png out.cpp|1|the picture is 1x576, the screen is 720x576
+721x576.png out.cpp|1|the picture is 721x576, the screen is 720x576
+720x577.png out.cpp|1|the picture is 720x577, the screen is 720x576
+all-half.png out.cpp|1|png: 414720 pixels are partly transparent
+one-half.png out.cpp|1|png: 1 pixels are partly transparent
+logo-alpha.png out.cpp|1|png: 2256 pixels are partly transparent, and the painter cannot blend them with the screen; give --background RRGGBB
+--colour 000000 a.png b.cpp|2|unknown option --colour
+--background 12345 a.png b.cpp|2|--background takes a colour as six hexadecimal digits (RRGGBB), not '12345'
+--background 1234567 a.png b.cpp|2|--background takes a colour as six hexadecimal digits (RRGGBB), not '1234567'
+--background 0x1234 a.png b.cpp|2|--background takes a colour as six hexadecimal digits (RRGGBB), not '0x1234'
+--background +12345 a.png b.cpp|2|--background takes a colour as six hexadecimal digits (RRGGBB), not '+12345'
+--background 12345g a.png b.cpp|2|--background takes a colour as six hexadecimal digits (RRGGBB), not '12345g'
+--max-bytes +20812 a.png b.cpp|2|--max-bytes takes a number of bytes, not '+20812'
+--max-bytes 0 a.png b.cpp|2|--max-bytes takes a number of bytes, not '0'
+--background|2|--background needs a value
+--max-bytes lots a.png b.cpp|2|--max-bytes takes a number of bytes, not 'lots'
+--max-bytes 9223372036854775808 a.png b.cpp|2|--max-bytes takes a number of bytes, not '9223372036854775808'
+a.png b.cpp c.cpp|2|expected PICTURE.png and OUTPUT, got 3 arguments
+a.png|2|expected PICTURE.png and OUTPUT, got 1 argument
+|2|expected PICTURE.png and OUTPUT, got 0 arguments
+--max-bytes 20812 good.png big.cpp|0|-
+--max-bytes 20811 good.png big.cpp|1|needs 20812 bytes in splash, more than --max-bytes 20811; smoothing and then fewer colours, after the resize (ImageMagick's -blur 0x3 -posterize 8)
+--max-bytes 65536 good.png big.cpp|0|-
+--max-bytes 1 good.png big.cpp|1|more than --max-bytes 1;
+--max-bytes 9223372036854775807 good.png big.cpp|0|-
+--background FfA0a0 good.png big.cpp|0|-
 TABLE
 check "no output is written for a refused picture" test ! -e "$tmp/out.cpp"
+check "--help prints the usage and exits 0" eval '"$picenc" --help >"$tmp/help" 2>&1 && grep -q "^usage: picenc" "$tmp/help"'
 
 # Blended over a colour given: a picture | the colour | the first tokens' words
 # (a literal, or a run: count, colour). Over 102050: (255 * 127 + 0x10 * 128
@@ -66,47 +93,6 @@ edge.png|000000|^00000001ff000100
 edge.png|010101|^000003eaff010101
 TABLE
 
-# misuses ARGS|MESSAGE: status 2 and a line saying what was wrong.
-while IFS='|' read -r args message; do
-    # shellcheck disable=SC2086 # the arguments are words
-    "$picenc" $args 2>"$tmp/err" >/dev/null
-    status=$?
-    check "picenc $args: status $status, $(cat "$tmp/err")" eval '[ $status -eq 2 ] && [ "$(wc -l <"$tmp/err")" -eq 1 ] &&
-        grep -qF "picenc: $message (picenc --help for the usage)" "$tmp/err"'
-done <<TABLE
---colour 000000 a.png b.cpp|unknown option --colour
---background 12345 a.png b.cpp|--background takes a colour as six hexadecimal digits (RRGGBB), not '12345'
---background 1234567 a.png b.cpp|--background takes a colour as six hexadecimal digits (RRGGBB), not '1234567'
---background 0x1234 a.png b.cpp|--background takes a colour as six hexadecimal digits (RRGGBB), not '0x1234'
---background +12345 a.png b.cpp|--background takes a colour as six hexadecimal digits (RRGGBB), not '+12345'
---background 12345g a.png b.cpp|--background takes a colour as six hexadecimal digits (RRGGBB), not '12345g'
---max-bytes +20812 a.png b.cpp|--max-bytes takes a number of bytes, not '+20812'
---max-bytes 0 a.png b.cpp|--max-bytes takes a number of bytes, not '0'
---background|--background needs a value
---max-bytes lots a.png b.cpp|--max-bytes takes a number of bytes, not 'lots'
---max-bytes 9223372036854775808 a.png b.cpp|--max-bytes takes a number of bytes, not '9223372036854775808'
-a.png b.cpp c.cpp|expected PICTURE.png and OUTPUT, got 3 arguments
-a.png|expected PICTURE.png and OUTPUT, got 1 argument
-|expected PICTURE.png and OUTPUT, got 0 arguments
-TABLE
-check "--help prints the usage and exits 0" eval '"$picenc" --help >"$tmp/help" 2>&1 && grep -q "^usage: picenc" "$tmp/help"'
-
-# takes ARGS|STATUS|MESSAGE: picenc ARGS on our picture (20,812 bytes in
-# splash) ends with STATUS, saying MESSAGE (- for nothing).
-while IFS='|' read -r args want message; do
-    # shellcheck disable=SC2086 # the arguments are words
-    "$picenc" $args "$tmp/good.png" "$tmp/big.cpp" >/dev/null 2>"$tmp/err"
-    status=$?
-    check "picenc $args: status $status, $(cat "$tmp/err")" \
-        eval '[ $status -eq "$want" ] && if [ "$message" = - ]; then [ ! -s "$tmp/err" ]; else grep -qF -- "$message" "$tmp/err"; fi'
-done <<'TABLE'
---max-bytes 20812|0|-
---max-bytes 20811|1|needs 20812 bytes in splash, more than --max-bytes 20811; smoothing and then fewer colours, after the resize (ImageMagick's -blur 0x3 -posterize 8)
---max-bytes 65536|0|-
---max-bytes 1|1|more than --max-bytes 1;
---max-bytes 9223372036854775807|0|-
---background FfA0a0|0|-
-TABLE
 # What picenc says of a picture, a whole line: of ours, one pixel blended, and the logo's soft edges.
 "$picenc" "$tmp/good.png" "$tmp/big.cpp" >"$tmp/said"
 "$picenc" --background 102050 "$tmp/one-half.png" "$tmp/big.cpp" >>"$tmp/said"
