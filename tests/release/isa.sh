@@ -16,6 +16,8 @@
 # instructions from each side checks that the scan tells them apart.
 #   tests/release/isa.sh PROGRAM...
 set -u
+suite=isa
+. "$(dirname "$0")/../lib.sh"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
@@ -100,7 +102,6 @@ r1 sc $2,0($3)
 r1 addiu $2,$3,4
 r1 lw $2,0($3)
 r1 bgez $2,1f'
-status=0
 n=0
 {
     echo '.set noreorder'
@@ -114,34 +115,18 @@ named() { grep ": $1 " "$tmp/probe.found" | sed 's/:.*//' | sort -u; }
 probed() { grep -o -E "^p[0-9]+_($1)\b" "$tmp/probe.s" | sort -u; }
 for kind in newer floating-point; do
     case $kind in newer) want=$(probed 'new|newfp') ;; *) want=$(probed 'fp|newfp') ;; esac
-    found=$(named $kind)
-    if [ "$found" = "$want" ]; then
-        echo "ok: the scan names the probe's $(wc -l <<<"$want") $kind instructions and none of the others"
-    else
-        echo "FAILED: the scan misreads the probe's $kind instructions: $(comm -3 <(echo "$found") <(echo "$want") | tr -d '\t' | tr '\n' ' ')"
-        status=1
-    fi
+    misread=$(comm -3 <(named $kind) <(echo "$want") | tr -d '\t' | tr '\n' ' ')
+    check "the scan names the probe's $(wc -l <<<"$want") $kind instructions and none of the others${misread:+, not $misread}" test -z "$misread"
 done
 echo 'addiu $2,$3,4' | mips-linux-gnu-as -mips32 -msoft-float -o "$tmp/soft.o" -
-if [ "$(fp_abi "$tmp/soft.o")" = "Soft float" ] && [ "$(fp_abi "$tmp/probe.o")" != "Soft float" ]; then
-    echo "ok: the ABI flags tell soft-float from hard-float ($(fp_abi "$tmp/probe.o"))"
-else
-    echo "FAILED: the ABI flags do not tell soft-float from hard-float"
-    status=1
-fi
+check "the ABI flags tell soft-float from hard-float ($(fp_abi "$tmp/probe.o"))" \
+    test "$(fp_abi "$tmp/soft.o")" = "Soft float" -a "$(fp_abi "$tmp/probe.o")" != "Soft float"
 
 for program in "$@"; do
     scan "$program" >"$tmp/found"
     abi=$(fp_abi "$program")
-    if [ -s "$tmp/found" ]; then
-        echo "FAILED: $(basename "$program") has instructions that a MIPS32 release 1 box without an FPU lacks:"
+    check "$(basename "$program"): $(mips-linux-gnu-objdump -d "$program" | grep -cP '^\s+[0-9a-f]+:\t') instructions, all of release 1 and none of the FPU; $abi" \
+        test ! -s "$tmp/found" -a "$abi" = "Soft float" ||
         sed 's/: [a-z-]* /: /' "$tmp/found" | sort | uniq -c | sort -rn | head -20 | sed 's/^/    /'
-        status=1
-    elif [ "$abi" != "Soft float" ]; then
-        echo "FAILED: $(basename "$program") is marked '$abi', not soft-float"
-        status=1
-    else
-        echo "ok: $(basename "$program"): $(mips-linux-gnu-objdump -d "$program" | grep -cP '^\s+[0-9a-f]+:\t') instructions, all of release 1 and none of the FPU; soft-float"
-    fi
 done
-exit $status
+finish
