@@ -33,6 +33,17 @@ checks_from() {
     done < <(grep -E '^(ok|FAILED): ' "$1")
 }
 
+# wait_for TENTHS COMMAND...: runs the command every tenth of a second until
+# it succeeds, TENTHS times at most; fails if it never did.
+wait_for() {
+    local i
+    for ((i = 0; i < $1; i++)); do
+        "${@:2}" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 # finish: the summary line; exits 0 when no check failed.
 finish() {
     echo "${suite:-tests}: $passed passed, $failed failed"

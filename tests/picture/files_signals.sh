@@ -11,15 +11,12 @@ cd "$tmp/out" || exit 1
 # status. SIGINT finds it as a terminal's Ctrl-C does, not ignored as a
 # background job's.
 held() {
-    local when=$1 glob=$2 signal=$3 ignored=$4 tracer i
+    local when=$1 glob=$2 signal=$3 ignored=$4 tracer
     shift 4
     perl -e '$SIG{INT} = "DEFAULT"; $SIG{$_} = "IGNORE" for split " ", shift; exec @ARGV' "$ignored" \
         env ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -o /dev/null -e inject=fsync:delay_enter=500000:when="$when" "$@" 2>/dev/null &
     tracer=$!
-    for ((i = 0; i < 100; i++)); do
-        compgen -G "$glob" >/dev/null && break
-        sleep 0.05
-    done
+    wait_for 50 eval 'compgen -G "$glob" >/dev/null'
     pkill -"$signal" -P $tracer -x "$(basename "$1")"
     wait $tracer 2>/dev/null
 }

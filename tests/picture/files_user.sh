@@ -80,27 +80,29 @@ if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
 TABLE
     # The same with calls failing: faults (a word each) | status | what
     # fbshot says (- for nothing, and the file written) | old where the old
-    # file must stay as it was
-    closed=$(closing setpriv --reuid=65534 --regid=65534 --clear-groups "$tmp/fbshot" -b "$tmp/mips.fb" shut/screen.png)
-    # the file's own open for its new content
-    opened=$(traced -o /dev/stdout -e trace=openat setpriv --reuid=65534 --regid=65534 --clear-groups \
-        "$tmp/fbshot" -b "$tmp/mips.fb" shut/screen.png 2>/dev/null |
-        awk '/openat\(/ { n++ } /"shut\/screen\.png", O_WRONLY/ { print n; exit }')
-    # the content's length taken (and the seek back after it): the tool's own seeks, not setpriv's
-    told=$(traced -o /dev/stdout -e trace=lseek setpriv --reuid=65534 --regid=65534 --clear-groups \
-        "$tmp/fbshot" -b "$tmp/mips.fb" shut/screen.png 2>/dev/null | awk '/lseek\(/ { n++ } /SEEK_CUR/ { print n; exit }')
+    # file must stay as it was. Found in its calls: the close after the flush
+    # to the disk; the file's own open for its new content; the content's
+    # length taken (and the seek back after it: the tool's own seeks, not
+    # setpriv's); the last write of a large content to its temporary file, the
+    # next its first in place.
+    as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups "$tmp/fbshot" -b "$tmp/noise.fb" shut/screen.png)
+    closed=$(closing "${as_nobody[@]}")
+    calls=$(traced -o /dev/stdout -e trace=openat,write,lseek "${as_nobody[@]}" 2>/dev/null)
+    opened=$(awk '/openat\(/ { n++ } /"shut\/screen\.png", O_WRONLY/ { print n; exit }' <<<"$calls")
+    told=$(awk '/lseek\(/ { n++ } /SEEK_CUR/ { print n; exit }' <<<"$calls")
+    last=$(awk '/ write\(/ { n++ } /"shut\/screen\.png", O_WRONLY/ { print n; exit }' <<<"$calls")
     while IFS='|' read -r fault status said after; do
         cp "$tmp/before/screen.png" shut/screen.png
-        faulted "$fault" setpriv --reuid=65534 --regid=65534 --clear-groups \
-            "$tmp/fbshot" -b "$tmp/mips.fb" shut/screen.png 2>"$tmp/err"
+        faulted "$fault" "${as_nobody[@]}" 2>"$tmp/err"
         got=$?
         check "in place with $fault: status $status, $(cat "$tmp/err")" eval '[ $got -eq $status ] &&
-            if [ "$said" = - ]; then [ ! -s "$tmp/err" ] && cmp -s shut/screen.png "$tmp/want.png"; else grep -q -- "$said" "$tmp/err"; fi &&
+            if [ "$said" = - ]; then [ ! -s "$tmp/err" ] && cmp -s shut/screen.png "$tmp/noise.png"; else grep -q -- "$said" "$tmp/err"; fi &&
             { [ "$after" != old ] || cmp -s shut/screen.png "$tmp/before/screen.png"; }'
     done <<TABLE
-write:error=EINTR:when=2|0|-
+write:error=EINTR:when=$((last + 1))|0|-
 write:error=ENOSPC:when=1|1|^fbshot: shut/screen.png: .*No space left on device
-write:error=ENOSPC:when=2|1|^fbshot: shut/screen.png: .*No space left on device
+write:error=ENOSPC:when=$last|1|^fbshot: shut/screen.png: .*No space left on device|old
+write:error=ENOSPC:when=$((last + 1))|1|^fbshot: shut/screen.png: .*No space left on device
 fsync:error=EIO|1|^fbshot: shut/screen.png: .*Input/output error
 lseek:error=EIO:when=$told..$((told + 1))|1|^fbshot: shut/screen.png: .*Input/output error
 openat:error=ETXTBSY:when=$opened|1|^fbshot: shut/screen.png: .*Text file busy
@@ -108,15 +110,6 @@ fsync:error=EIO close:error=EBADF:when=$closed|1|^fbshot: shut/screen.png: .*Inp
 fallocate:error=ENOSPC|1|^fbshot: shut/screen.png: No space left on device$|old
 close:error=EIO:when=$closed|1|^fbshot: shut/screen.png: Input/output error$
 TABLE
-    # /tmp full as the last of a large content goes to its temporary file: the old file untouched.
-    as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups "$tmp/fbshot" -b "$tmp/noise.fb" shut/screen.png)
-    last=$(traced -o /dev/stdout -e trace=openat,write "${as_nobody[@]}" 2>/dev/null |
-        awk '/ write\(/ { n++ } /"shut\/screen\.png", O_WRONLY/ { print n; exit }')
-    cp "$tmp/before/screen.png" shut/screen.png
-    faulted "write:error=ENOSPC:when=$last" "${as_nobody[@]}" 2>"$tmp/err"
-    got=$?
-    check "in place, /tmp full at the content's last write: status 1, the old file as it was ($got)" \
-        eval '[ -n "$last" ] && [ $got -eq 1 ] && cmp -s shut/screen.png "$tmp/before/screen.png"'
     nobody bash -c '"$1" -b "$2" /dev/stdout 2>/dev/null | cat' sh "$tmp/fbshot" "$tmp/mips.fb" >nobody-stdout.png
     check "an ordinary user's /dev/stdout is written through" cmp -s nobody-stdout.png "$tmp/want.png"
 fi

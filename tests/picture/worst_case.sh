@@ -7,19 +7,19 @@
 set -u
 picenc=$1 mkpictures=$2
 top=$(cd "$(dirname "$0")/../.." && pwd)
+suite=worst-case
+. "$top/tests/lib.sh"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 "$mkpictures" "$tmp" || exit 1
-failed=0
 for picture in noise holes; do
     "$picenc" "$tmp/$picture.png" "$tmp/$picture.cpp" || exit 1
     for cxx in g++ mips-linux-gnu-g++ clang++; do
-        if "$cxx" -std=c++20 -O2 -I "$top" -c "$tmp/$picture.cpp" -o "$tmp/pic.o" 2>"$tmp/err"; then
-            echo "ok: $cxx compiles the worst-case picture $picture ($(stat -c %s "$tmp/pic.o") bytes of object)"
-        else
-            echo "FAILED: $cxx: $picture: $(head -3 "$tmp/err")"
-            failed=1
-        fi
+        rm -f "$tmp/pic.o"
+        "$cxx" -std=c++20 -O2 -I "$top" -c "$tmp/$picture.cpp" -o "$tmp/pic.o" 2>"$tmp/err"
+        made=$?
+        check "$cxx compiles the worst-case picture $picture ($(stat -c %s "$tmp/pic.o" 2>/dev/null) bytes of object)" \
+            test $made -eq 0 || head -3 "$tmp/err"
     done
 done
-exit $failed
+finish

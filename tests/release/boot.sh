@@ -237,10 +237,7 @@ check "leaving no process and no temporary file" eval '[ -z "$(pgrep -f "$work/t
 TMPDIR=$work/tmpdir perl -e '$SIG{INT} = "DEFAULT"; exec @ARGV' "$top/tools/vm/rxvm" -s "$work/long.sh" \
     -o "$work/long.png" </dev/null >"$work/int.out" 2>&1 &
 rxvm_pid=$!
-for ((i = 0; i < 300; i++)); do
-    grep -q '^line 1' "$work/int.out" && break
-    sleep 0.1
-done
+wait_for 300 grep -q '^line 1' "$work/int.out"
 kill -INT $rxvm_pid
 wait $rxvm_pid
 status=$?

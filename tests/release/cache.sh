@@ -16,10 +16,7 @@ sources() { RX_CACHE=$cache bash "$top/tools/sources.sh" musl; }
 
 RX_CACHE=$cache bash "$top/tools/sources.sh" musl >/dev/null 2>"$cache/stopped.err" &
 stopped=$!
-for ((i = 0; i < 600; i++)); do
-    grep -q 'building musl' "$cache/stopped.err" 2>/dev/null && break
-    sleep 0.1
-done
+wait_for 600 grep -q 'building musl' "$cache/stopped.err" 2>/dev/null
 kill $stopped
 wait $stopped
 check "a stopped build ends as a program stopped by SIGTERM does (status $?)" test $? -eq 143
@@ -33,19 +30,13 @@ working() { for p in /proc/[0-9]*; do readlink "$p/cwd"; done 2>/dev/null | grep
 for target in '$killed' '-- -$killed'; do
     RX_CACHE=$cache setsid bash "$top/tools/sources.sh" musl >/dev/null 2>"$cache/killed.err" &
     killed=$!
-    for ((i = 0; i < 600; i++)); do
-        grep -q 'building musl' "$cache/killed.err" && [ "$(working)" -gt 0 ] && break
-        sleep 0.1
-    done
+    wait_for 600 eval 'grep -q "building musl" "$cache/killed.err" 2>/dev/null && [ "$(working)" -gt 0 ]'
     sleep 3 # well into the compiler's work
     entry=$(cd "$cache" && ls -d .musl-* | sed 's/^\.//; s/\.[^.]*$//')
     eval "kill -KILL $target"
     wait $killed 2>/dev/null
     # The watcher looks twice a second; the build itself would take longer.
-    for ((i = 0; i < 40; i++)); do
-        [ "$(working)" -eq 0 ] && [ -z "$(cd "$cache" && ls -d .musl-* 2>/dev/null)" ] && break
-        sleep 0.1
-    done
+    wait_for 40 eval '[ "$(working)" -eq 0 ] && [ -z "$(cd "$cache" && ls -d .musl-* 2>/dev/null)" ]'
     check "a build killed outright (kill -KILL $target) leaves no process ($(working) working in the cache)" test "$(working)" -eq 0
     check "and no temporary folder" test -z "$(cd "$cache" && ls -d .musl-* 2>/dev/null)"
 done
@@ -86,11 +77,7 @@ if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
     setpriv --reuid=65534 --regid=65534 --clear-groups env RX_CACHE="$shared/cache" bash "$shared/sources.sh" musl \
         >/dev/null 2>"$shared/err" &
     user=$!
-    for ((i = 0; i < 600; i++)); do
-        grep -q "building musl" "$shared/err" 2>/dev/null && break
-        kill -0 $user 2>/dev/null || break
-        sleep 0.1
-    done
+    wait_for 600 eval 'grep -q "building musl" "$shared/err" 2>/dev/null || ! kill -0 $user 2>/dev/null'
     kill $user 2>/dev/null
     wait $user
     check "another user's leftover is said once and left, and the build goes on: $(head -3 "$shared/err")" eval '

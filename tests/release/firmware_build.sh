@@ -52,22 +52,15 @@ for way in plain musl; do
     check "$way: no tests built for the target" test ! -e "$b/build-mips-musl/tests/bar_test"
     for p in runbar splash verdump; do
         f=$b/staging/usr/bin/$p
-        isa=$(readelf -A "$f" | sed -n 's/^ISA: *//p')
-        fp=$(readelf -A "$f" | sed -n 's/^FP ABI: *//p')
-        case $isa in
-            MIPS32) check "$way: $p is MIPS32 release 1, and the README says so" readme_says $way "processor: MIPS32 release 1," ;;
-            MIPS32r2) check "$way: $p is MIPS32 release 2, and the README says so" readme_says $way "processor: MIPS32 release 2," ;;
-            *) check "$way: $p is of a MIPS32 release ($isa)" false ;;
+        # What the binary is, as the README words it: its release, its floating point, its link.
+        case $(readelf -A "$f" | sed -n 's/^ISA: *//p') in
+            MIPS32) release=1 ;; MIPS32r2) release=2 ;; *) release="? ($(readelf -A "$f" | grep ISA))" ;;
         esac
-        case $fp in
-            "Soft float") check "$way: $p is soft-float, and the README says so" readme_says $way "soft-float" ;;
-            *) check "$way: $p is hard-float ($fp), and the README says so" readme_says $way "hard-float" ;;
-        esac
-        if readelf -l "$f" | grep -q INTERP; then
-            check "$way: $p is linked dynamically, and the README says so" readme_says $way "linked dynamically"
-        else
-            check "$way: $p is static, and the README says so" readme_says $way "linked .*statically"
-        fi
+        readelf -A "$f" | grep -q '^FP ABI: *Soft float$' && fp=soft-float || fp=hard-float
+        readelf -l "$f" | grep -q INTERP && link="linked dynamically" || link="linked .*statically"
+        for says in "processor: MIPS32 release $release," "$fp" "$link"; do
+            check "$way: $p: the README says \"$says\"" readme_says $way "$says"
+        done
     done
 done
 check "musl: the static release 1 programs, soft-float" \
