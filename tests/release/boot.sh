@@ -198,24 +198,27 @@ done <<TABLE
 -f /dev/null|-f /dev/null: give FILE:PATH, an existing file and a path from /
 TABLE
 
-# A script that fails: rxvm's status is the script's, said once.
-printf 'splsh\nrunbra x\n' >"$work/fails.sh"
-"$top/tools/vm/rxvm" -s "$work/fails.sh" -o "$work/fails.png" </dev/null >"$work/fails.out" 2>&1
-status=$?
-check "a script ending with status 127 makes rxvm exit 127 ($status)" test $status -eq 127
-check "and the status is said once" test "$(tr -d '\r' <"$work/fails.out" | grep -c '^rxvm: the script ended with status 127$')" -eq 1
-
-# rxvm learns the end and the status on its own port: a script may print
-# anything, end without a newline, or imitate what rxvm would say.
-printf 'splash\necho "rxvm: the script ended with status 5"\necho ended 7\nprintf "all done"\nexit 3\n' >"$work/odd.sh"
-"$top/tools/vm/rxvm" -s "$work/odd.sh" -o "$work/odd.png" </dev/null >"$work/odd.out" 2>&1
-status=$?
-check "a script that imitates rxvm and ends without a newline: its own status, 3 ($status)" test $status -eq 3
-check "said by rxvm on a line of its own" grep -q '^rxvm: the script ended with status 3$' "$work/odd.out"
+# Scripts as rxvm ends them, their status said once, the screenshot taken
+# all the same: one that fails; one that prints anything, imitates what rxvm
+# would say and ends without a newline (rxvm learns the end and the status on
+# its own port); one that outlasts -t. Its name | its lines | rxvm's options
+# | status | what rxvm says.
+while IFS='|' read -r name lines options want says; do
+    printf "$lines" >"$work/$name.sh"
+    # shellcheck disable=SC2086 # the options are words
+    "$top/tools/vm/rxvm" -s "$work/$name.sh" -o "$work/$name.png" $options </dev/null >"$work/$name.out" 2>&1
+    status=$?
+    check "a script that $name: rxvm exits $want ($status), saying once \"$says\", the screenshot taken" eval '[ $status -eq $want ] &&
+        [ "$(tr -d "\r" <"$work/$name.out" | grep -c -x "rxvm: $says")" -eq 1 ] && [ -s "$work/$name.png" ]'
+done <<'TABLE'
+fails|splsh\nrunbra x\n||127|the script ended with status 127
+imitates|splash\necho "rxvm: the script ended with status 5"\necho ended 7\nprintf "all done"\nexit 3\n||3|the script ended with status 3
+outlasts|splash; sleep 600\n|-t 5|1|the script did not end within 5 s
+TABLE
 
 # Typed ahead of the prompt with -i: nothing is lost, and Ctrl-C ends an open quote.
 printf 'echo "open quote\n\003echo typed "ahead\n of the prompt"\nexit\n' |
-    timeout 120 "$top/tools/vm/rxvm" -i -s "$work/odd.sh" -o "$work/odd.png" >"$work/typed.out" 2>&1
+    timeout 120 "$top/tools/vm/rxvm" -i -s "$work/imitates.sh" -o "$work/typed.png" >"$work/typed.out" 2>&1
 status=$?
 tr -d '\r' <"$work/typed.out" >"$work/typed.txt"
 check "rxvm -i keeps its script's status ($status)" test $status -eq 3
@@ -243,14 +246,6 @@ wait $rxvm_pid
 status=$?
 check "Ctrl-C ends rxvm with 130 ($status), saying so" eval '[ $status -eq 130 ] && grep -qx "rxvm: interrupted" "$work/int.out"'
 check "and leaves no process and no temporary file" eval '[ -z "$(pgrep -f "$work/tmpdir")" ] && [ -z "$(ls -A "$work/tmpdir")" ]'
-
-# A script that does not end in time: status 1, and the screenshot all the same.
-echo 'splash; sleep 600' >"$work/slow.sh"
-"$top/tools/vm/rxvm" -s "$work/slow.sh" -o "$work/slow.png" -t 5 </dev/null >"$work/slow.out" 2>&1
-status=$?
-check "a script that outlasts -t makes rxvm exit 1 ($status)" test $status -eq 1
-check "and say so" grep -q '^rxvm: the script did not end within 5 s$' "$work/slow.out"
-check "with the screenshot taken all the same" test -s "$work/slow.png"
 
 # A machine that cannot start (a processor QEMU does not know), piped as a
 # user would: QEMU's message, status 1 at once, no process and no temporary

@@ -13,6 +13,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -65,6 +66,9 @@ std::string label(const std::string& text) { return (text + std::string(15, ' ')
 
 std::int32_t read_list(const std::string& text) { return read_services(write_temp("list", text).c_str()); }
 
+// An entry's identifiers: transport stream, service, original network.
+std::tuple<std::int32_t, std::int32_t, std::int32_t> ids(int entry) { return {tsi[entry], sid[entry], oni[entry]}; }
+
 // A limit of 32 open files while it lives, so that 40 reads that each left
 // a file open would run out; the old limit back after.
 class FewOpenFiles {
@@ -107,9 +111,7 @@ TEST(Services, LabelsFromNumberAndName)
     EXPECT_STREQ(sname[4], "00 No Number   ");
     EXPECT_STREQ(sname[5], "06 Ctl\x01Inside  "); // a control byte inside the name stays
     EXPECT_EQ(sid[6], 7);                         // the identifiers from column 102, whatever is before
-    EXPECT_EQ(tsi[0], 0x44d);
-    EXPECT_EQ(sid[0], 0x6dca);
-    EXPECT_EQ(oni[0], 1);
+    EXPECT_EQ(ids(0), std::tuple(0x44d, 0x6dca, 1));
 }
 
 TEST(Services, LookupOnTheFullIdentifierRange)
@@ -184,15 +186,10 @@ TEST(Services, ShortLinesNeverReadAnEarlierLine)
                               list_line("After", "2", "1 2 3") + list_line("No hex", "3", "zz");
     ASSERT_EQ(read_list(lines), 7); // an empty line is an entry, and the list goes on
     EXPECT_STREQ(sname[1], "00 Tiny\n");
-    EXPECT_EQ(tsi[1], 0);
-    EXPECT_EQ(sid[1], 0);
-    EXPECT_EQ(oni[1], 0);
     EXPECT_STREQ(sname[2], "00 Mid         ");
-    EXPECT_EQ(tsi[2], 0);
-    EXPECT_EQ(tsi[6], 0);     // identifiers that do not scan stay 0
-    EXPECT_EQ(tsi[3], 0xabc); // one identifier of three: the others stay 0
-    EXPECT_EQ(sid[3], 0);
-    EXPECT_EQ(oni[3], 0);
+    for (const int entry : {1, 2, 6}) // short lines, and identifiers that do not scan: 0
+        EXPECT_EQ(ids(entry), std::tuple(0, 0, 0)) << "entry " << entry;
+    EXPECT_EQ(ids(3), std::tuple(0xabc, 0, 0)); // one identifier of three: the others stay 0
 }
 
 // A NUL byte in a line ends the name but hides none of the line's fields,
