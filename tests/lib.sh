@@ -33,6 +33,9 @@ checks_from() {
     done < <(grep -E '^(ok|FAILED): ' "$1")
 }
 
+# scratch: $tmp, a new folder that goes when the script exits.
+scratch() { tmp=$(mktemp -d) && trap 'rm -rf "$tmp"' EXIT || exit 1; }
+
 # wait_for TENTHS COMMAND...: runs the command every tenth of a second until
 # it succeeds, TENTHS times at most; fails if it never did.
 wait_for() {

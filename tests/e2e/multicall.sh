@@ -6,8 +6,7 @@ set -u
 rxtools=$(realpath "$1")
 suite=multicall
 . "$(dirname "$0")/../lib.sh"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+scratch
 ln -s "$rxtools" "$tmp/other"
 ln -s "$rxtools" "$tmp/rxtools"
 # NAME ARGS|STATUS|WHAT IT SAYS FIRST (the call's name as it stands)

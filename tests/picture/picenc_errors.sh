@@ -8,8 +8,7 @@ picenc=$(realpath "$1") drawsplash=$2 mkpictures=$3
 here=$(cd "$(dirname "$0")" && pwd)
 suite=picenc
 . "$here/../lib.sh"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+scratch
 words() { od -An -tx1 "$1" | tr -d ' \n'; } # words FILE: its bytes in hex
 
 "$drawsplash" "$tmp/good.png"

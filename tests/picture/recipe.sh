@@ -10,8 +10,7 @@ top=$(cd "$(dirname "$0")/../.." && pwd)
 suite=picture-recipes
 under=()
 convert -version 2>/dev/null | grep -q ImageMagick || { echo "skipped: ImageMagick is not installed"; exit 77; }
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+scratch
 mkdir -p "$tmp/splash" "$tmp/pictures"
 ln -s "$top/tools" "$tmp/tools"
 ln -s "$top/build" "$tmp/build"

@@ -6,8 +6,7 @@ bin=$(realpath "$1")
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 suite=tools
 . "$top/tests/lib.sh"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+scratch
 words=207360 # a field
 
 # repeat HEX COUNT [HEX COUNT...]: the 4 bytes HEX (8 hex digits) COUNT

@@ -9,8 +9,7 @@ picenc=$1 mkpictures=$2
 top=$(cd "$(dirname "$0")/../.." && pwd)
 suite=worst-case
 . "$top/tests/lib.sh"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+scratch
 "$mkpictures" "$tmp" || exit 1
 for picture in noise holes; do
     "$picenc" "$tmp/$picture.png" "$tmp/$picture.cpp" || exit 1

@@ -12,8 +12,7 @@ set -u
 top=$(cd "$(dirname "$0")/../.." && pwd)
 suite=firmware
 . "$top/tests/lib.sh"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+scratch
 cat >"$tmp/toolchain.cmake" <<'CMAKE'
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR mips)

@@ -18,8 +18,7 @@
 set -u
 suite=isa
 . "$(dirname "$0")/../lib.sh"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+scratch
 
 # scan FILE: a line "function: newer|floating-point instruction" for each
 # instruction newer than release 1 and each of coprocessor 1.

@@ -12,8 +12,7 @@ cmake --build --preset receiver --target runbar splash verdump rxtools >/dev/nul
 rm -rf build/receiver/package
 (cd build/receiver && cpack >/dev/null)
 tarball=$(ls build/receiver/package/rxtools-*-mips.tar.gz)
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+scratch
 tar xzf "$tarball" -C "$tmp"
 top=$tmp/$(ls "$tmp")
 set +e

@@ -14,8 +14,7 @@ for preset in receiver mips-dynamic mips; do
 done
 picture_bytes=$(($(grep -o '0x[0-9a-f]\{8\},' splash/pic_data.cpp | wc -l) * 4))
 stripped() { mips-linux-gnu-strip -o "$tmp/s" "$1" && stat -c %s "$tmp/s"; }
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+scratch
 set +e
 printf '    %-8s %14s %14s %12s %10s\n' program "glibc dynamic" "glibc static" "musl static" budget
 for prog in runbar splash verdump; do

@@ -10,8 +10,7 @@ set -u
 top=$(cd "$(dirname "$0")/../.." && pwd)
 suite=tree
 . "$top/tests/lib.sh"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+scratch
 
 tree="$tmp/a tree/rx tools"
 mkdir -p "$tree" "$tmp/temp dir"

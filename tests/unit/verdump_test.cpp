@@ -337,13 +337,8 @@ TEST(Report, RecordCountFromBytesRead)
         const std::string text = report(std::vector<std::uint8_t>(bytes, 0));
         return std::count(text.begin(), text.end(), '\n');
     };
-    EXPECT_EQ(lines(0), 0);
-    EXPECT_EQ(lines(40), 1);
-    EXPECT_EQ(lines(71), 1);
-    EXPECT_EQ(lines(72), 2);
-
-    EXPECT_EQ(lines(3599), 99);
-    EXPECT_EQ(lines(3600), 100);
+    for (const auto& [bytes, want] : {std::pair{0, 0}, {40, 1}, {71, 1}, {72, 2}, {3599, 99}, {3600, 100}})
+        EXPECT_EQ(lines(std::size_t(bytes)), want) << bytes << " bytes";
 
     static std::uint8_t buffer[versions_max];
     for (const std::size_t size : {0, 3599, 3600, 3601, 4000}) {
