@@ -1,15 +1,9 @@
 # The receiver programs need nothing at run time but the C library.
 set -u
-status=0
+suite=runtime-deps
+. "$(dirname "$0")/../lib.sh"
 for prog in "$@"; do
-    needed=$(readelf -d "$prog" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
-    ok=1
-    for lib in $needed; do
-        case $lib in
-            libc.so.*) ;;
-            *) echo "FAILED: $(basename "$prog") needs $lib"; ok=0; status=1 ;;
-        esac
-    done
-    [ $ok -eq 1 ] && echo "ok: $(basename "$prog") needs ${needed:-nothing (static)}"
+    others=$(readelf -d "$prog" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | grep -v '^libc\.so\.' | tr '\n' ' ')
+    check "$(basename "$prog") needs nothing but the C library${others:+; it needs $others}" test -z "$others"
 done
-exit $status
+finish

@@ -240,7 +240,7 @@ check "leaving no process and no temporary file" eval '[ -z "$(pgrep -f "$work/t
 TMPDIR=$work/tmpdir perl -e '$SIG{INT} = "DEFAULT"; exec @ARGV' "$top/tools/vm/rxvm" -s "$work/long.sh" \
     -o "$work/long.png" </dev/null >"$work/int.out" 2>&1 &
 rxvm_pid=$!
-wait_for 300 grep -q '^line 1' "$work/int.out"
+wait_for 300 grep -q '^line 1' "$work/int.out" 2>/dev/null
 kill -INT $rxvm_pid
 wait $rxvm_pid
 status=$?
