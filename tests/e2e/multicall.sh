@@ -9,26 +9,22 @@ suite=multicall
 scratch
 ln -s "$rxtools" "$tmp/other"
 ln -s "$rxtools" "$tmp/rxtools"
-# NAME ARGS|STATUS|WHAT IT SAYS FIRST (the call's name as it stands)
+# A call in the scratch folder | status | what it says first (its name as
+# called). Started with no arguments at all, Linux gives it an empty name.
 while IFS='|' read -r call want says; do
-    # shellcheck disable=SC2086 # the arguments are words
-    (cd "$tmp" && ./$call) >/dev/null 2>"$tmp/err"
+    (cd "$tmp" && eval "$call") >/dev/null 2>"$tmp/err"
     status=$?
     check "$call: status $status, saying '$(head -1 "$tmp/err")'" \
         eval '[ $status -eq "$want" ] && [ "$(head -1 "$tmp/err")" = "$says" ]'
-done <<TABLE
-rxtools|2|usage: rxtools runbar command | rxtools splash | rxtools verdump
-other|2|usage: rxtools runbar command | rxtools splash | rxtools verdump
-other runbar|2|usage: rxtools runbar command | rxtools splash | rxtools verdump
-rxtools rxtools|2|usage: rxtools runbar command | rxtools splash | rxtools verdump
-rxtools runbar|1|usage: runbar command
-rxtools ./runbar|1|usage: ./runbar command
+done <<'TABLE'
+./rxtools|2|usage: rxtools runbar command | rxtools splash | rxtools verdump
+./other|2|usage: rxtools runbar command | rxtools splash | rxtools verdump
+./other runbar|2|usage: rxtools runbar command | rxtools splash | rxtools verdump
+./rxtools rxtools|2|usage: rxtools runbar command | rxtools splash | rxtools verdump
+./rxtools runbar|1|usage: runbar command
+./rxtools ./runbar|1|usage: ./runbar command
+perl -e 'exec { $ARGV[0] } ()' ./rxtools|2|usage: rxtools runbar command | rxtools splash | rxtools verdump
 TABLE
-# Started with no arguments at all: Linux gives it an empty name.
-perl -e 'exec { $ARGV[0] } ()' "$rxtools" 2>"$tmp/err"
-status=$?
-check "started without arguments: status $status, its usage" \
-    eval '[ $status -eq 2 ] && [ "$(head -1 "$tmp/err")" = "usage: rxtools runbar command | rxtools splash | rxtools verdump" ]'
 (cd "$tmp" && ./rxtools) 2>"$tmp/err"
 check "the usage is two lines" test "$(wc -l <"$tmp/err")" -eq 2 -a "$(sed -n 2p "$tmp/err")" = '  or a link named runbar, splash or verdump to it'
 finish

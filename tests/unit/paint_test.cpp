@@ -255,11 +255,8 @@ TEST(Paint, TokensAtTheLimitsAndOnePast)
 TEST(Paint, EmbeddedPictureFillsTheWholeScreenWithPixelWords)
 {
     // The build checks only the end word: the whole walk is here.
-    const picture_summary sum = summarize({pic, pic_length});
-    EXPECT_TRUE(sum.well_formed);
-    EXPECT_TRUE(sum.opaque_words);
-    EXPECT_EQ(sum.pixels, fb_words);
-    EXPECT_EQ(sum.skip_runs, 0u);
+    const picture_summary sum = summarize({pic, pic_length}); // whole, opaque, every pixel, no skip run
+    EXPECT_EQ(fields(sum), fields({true, true, fb_words, sum.runs, sum.literals, 0}));
     EXPECT_FALSE(pic_skips); // as the generated source says, so splash paints it without looking for them
     Screen s;
     EXPECT_EQ(pic_paint({pic, pic_length}, s.words), fb_words);
