@@ -59,13 +59,12 @@ else
     echo "skipped: the file size limit is set in the simulated receiver's shell, which runs no MIPS program"
 fi
 
-: >"$versions"
-sim "$prog" >"$root/out" 2>"$root/err"
-check "an empty versions file prints nothing and exits 0" test $? -eq 0 -a ! -s "$root/out"
-
-head -c 4000 /dev/zero >"$versions"
-sim "$prog" >"$root/out" 2>"$root/err"
-check "4,000 bytes print 100 lines" test "$(wc -l <"$root/out")" -eq 100
+# A versions file of no record, and one past the most read: bytes | lines.
+for bytes_lines in 0/0 4000/100; do
+    head -c "${bytes_lines%/*}" /dev/zero >"$versions"
+    sim "$prog" >"$root/out" 2>"$root/err"
+    check "${bytes_lines%/*} bytes of versions print ${bytes_lines#*/} lines, status 0" test $? -eq 0 -a "$(wc -l <"$root/out")" -eq "${bytes_lines#*/}"
+done
 
 # Either file missing, or both (the list is read first), or a failed read of
 # it: status 1, the file named with the reason, no report. The rows:

@@ -261,19 +261,14 @@ std::string report(const std::vector<std::uint8_t>& data)
     return std::string(text, format_report(text, data));
 }
 
-TEST(Report, ExampleLineExactly)
-{
-    ASSERT_EQ(read_list(list_line("Sample TV", "7", "44d 6dca 1")), 1);
-    EXPECT_EQ(report(record(0x0001044D, 0x6DCA0000, 0x0505FF02, 1165608900, 1165610700)),
-              "07 Sample TV    0001044d 6dca0000 4e=05:4f=05:      51=02: end=08.12.2006-20:15:00 "
-              "begin_next=08.12.2006-20:45:00\n");
-}
-
-// What does not fit is cut, NUL terminated, and nothing goes into no room.
-TEST(Report, ARoomTooSmallHoldsWhatFits)
+// The example line exactly; in a room too small, what fits is cut and NUL
+// terminated, and nothing goes into no room.
+TEST(Report, ExampleLineExactlyOrWhatFits)
 {
     ASSERT_EQ(read_list(list_line("Sample TV", "7", "44d 6dca 1")), 1);
     const auto data = record(0x0001044D, 0x6DCA0000, 0x0505FF02, 1165608900, 1165610700);
+    EXPECT_EQ(report(data), "07 Sample TV    0001044d 6dca0000 4e=05:4f=05:      51=02: end=08.12.2006-20:15:00 "
+                            "begin_next=08.12.2006-20:45:00\n");
     char room[12];
     std::memset(room, 'x', sizeof room);
     EXPECT_EQ(format_report({room, 10}, data), 9u);
