@@ -85,11 +85,6 @@ done <<'TABLE'
 4|250|ffffffff|413470 1000
 4|250|00000000|-
 TABLE
-head -c 1658879 "$tmp/mips.fb" >"$tmp/short.fb"
-"$bin/fbshot" "$tmp/short.fb" "$tmp/shot.png" 2>"$tmp/err"
-status=$?
-check "a frame one byte short is refused" \
-    eval "[ $status -eq 1 ] && grep -q 'holds 1658879 bytes, a frame buffer has 1658880' '$tmp/err'"
 
 # picenc --words: the picture's words, big-endian, end word included.
 "$bin/drawsplash" "$tmp/ours.png"
@@ -162,13 +157,10 @@ TABLE
 "$bin/mksample" "$tmp/new root" >/dev/null 2>"$tmp/err"
 check "mksample makes the folders of a new root" \
     test -s "$tmp/new root/pvr/SERVICES/services.txt" -a -s "$tmp/new root/data/SI/versions2"
-: >"$tmp/file"
-"$bin/mksample" "$tmp/file" >/dev/null 2>"$tmp/err"
-status=$?
-check "and says which folder it cannot make (status $status): $(cat "$tmp/err")" \
-    eval "[ $status -eq 1 ] && grep -q '^mksample: $tmp/file/pvr/SERVICES: ' '$tmp/err'"
 
-# The command lines the tools refuse: arguments | status | what they say
+# What the tools refuse, a frame one byte short and a root that cannot be
+# made among it: arguments | status | what they say
+head -c 1658879 "$tmp/mips.fb" >"$tmp/short.fb" && : >"$tmp/file"
 while IFS='|' read -r args status said; do
     [ -n "$args" ] || continue
     # shellcheck disable=SC2086 # the arguments are words
@@ -188,12 +180,14 @@ fbshot -b -s|2|^usage: fbshot
 fbshot|2|top byte 0xFF, and said$
 fbshot -b $tmp/none.fb $tmp/shot.png|1|^fbshot: $tmp/none.fb: No such file or directory$
 fbshot -b $tmp/mips.fb $tmp/none/shot.png|1|^fbshot: .*$tmp/none/shot.png
+fbshot $tmp/short.fb $tmp/shot.png|1|holds 1658879 bytes, a frame buffer has 1658880
 paintpic|2|^usage: paintpic PICTURE.words
 paintpic -m $tmp/ours.words|2|^usage: paintpic
 paintpic -x $tmp/ours.words $tmp/out.fb|2|^usage: paintpic
 paintpic -m $tmp/none.words $tmp/out.fb|1|^paintpic: $tmp/none.words: No such file or directory$
 paintpic -m $tmp/ours.words $tmp/none/out.fb|1|^paintpic: .*$tmp/none/out.fb
 mksample|2|^usage: mksample ROOT$
+mksample $tmp/file|1|^mksample: $tmp/file/pvr/SERVICES: .
 picenc -x.png out.cpp|1|^picenc: -x.png: No such file or directory$
 picenc $tmp/ours.png $tmp/none/out.cpp|1|^picenc: .*$tmp/none/out.cpp.*; $tmp/none/out.cpp is left as it was$
 TABLE
