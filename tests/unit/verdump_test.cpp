@@ -70,22 +70,11 @@ std::int32_t read_list(const std::string& text) { return read_services(write_tem
 std::tuple<std::int32_t, std::int32_t, std::int32_t> ids(int entry) { return {tsi[entry], sid[entry], oni[entry]}; }
 
 // A limit of 32 open files while it lives, so that 40 reads that each left
-// a file open would run out; the old limit back after.
-class FewOpenFiles {
-    rlimit old{};
-
-  public:
-    bool set = false;
-    FewOpenFiles()
-    {
-        if (getrlimit(RLIMIT_NOFILE, &old) != 0)
-            return;
-        rlimit few = old;
-        few.rlim_cur = 32;
-        set = setrlimit(RLIMIT_NOFILE, &few) == 0;
-    }
-    FewOpenFiles(const FewOpenFiles&) = delete;
-    FewOpenFiles& operator=(const FewOpenFiles&) = delete;
+// a file open would run out; the old limit back after. Never copied.
+struct FewOpenFiles {
+    rlimit old{}, few{};
+    const bool set =
+        getrlimit(RLIMIT_NOFILE, &old) == 0 && (few = {32, old.rlim_max}, setrlimit(RLIMIT_NOFILE, &few) == 0);
     ~FewOpenFiles()
     {
         if (set)
