@@ -33,9 +33,9 @@ while IFS='|' read -r args want message; do
     # shellcheck disable=SC2086 # the arguments are words
     (cd "$tmp" && exec "$picenc" $args) >/dev/null 2>"$tmp/err"
     status=$?
+    [ "$want" -ne 2 ] || message="picenc: $message (picenc --help for the usage)"
     check "picenc $args: status $status, $(cat "$tmp/err")" eval '[ $status -eq "$want" ] && if [ "$message" = - ]; then [ ! -s "$tmp/err" ]
-        else [ "$(wc -l <"$tmp/err")" -eq 1 ] && grep -q "^picenc: " "$tmp/err" && grep -qF -- "$message" "$tmp/err" &&
-            { [ $want -ne 2 ] || grep -q " (picenc --help for the usage)$" "$tmp/err"; }; fi'
+        else [ "$(wc -l <"$tmp/err")" -eq 1 ] && grep -q "^picenc: " "$tmp/err" && grep -qF -- "$message" "$tmp/err"; fi'
 done <<'TABLE'
 none.png out.cpp|1|No such file or directory
 fake.png out.cpp|1|not a PNG file
