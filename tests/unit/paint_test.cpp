@@ -24,7 +24,9 @@ struct Screen {
     std::size_t count(pixel_t p) const { return std::size_t(std::count(words.begin(), words.end(), p)); }
 };
 
-// A summary's counts, to compare whole.
+// A summary's counts, to compare whole with the counts wanted: those as wide
+// as any count can be, so that a count kept in too narrow a type shows.
+using counts = std::tuple<bool, bool, std::size_t, std::size_t, std::size_t, std::size_t>;
 auto fields(const picture_summary& s)
 {
     return std::tuple(s.well_formed, s.opaque_words, s.pixels, s.runs, s.literals, s.skip_runs);
@@ -168,9 +170,8 @@ TEST(Paint, OneTokenAPixelPaintsTheWholeScreen)
             picture.insert(picture.end(),
                            {k == literals ? 1 : pic_run + 1, k == skip_runs && i % 2 ? pic_skip : 0xFF800000 | i});
         picture.push_back(pic_end);
-        EXPECT_EQ(fields(summarize(picture)),
-                  fields({true, true, fb_words, k == literals ? 0 : fb_words, k == literals ? fb_words : 0,
-                          k == skip_runs ? fb_words / 2 : 0}));
+        EXPECT_EQ(fields(summarize(picture)), counts(true, true, fb_words, k == literals ? 0 : fb_words,
+                                                     k == literals ? fb_words : 0, k == skip_runs ? fb_words / 2 : 0));
         Screen s;
         ASSERT_EQ(s.paint(picture), fb_words);
         for (std::uint32_t i = 0; i < fb_words; ++i)
@@ -185,7 +186,7 @@ TEST(Paint, SummaryCountsEachKindOfTokenAndItsPixels)
     const struct {
         const char* what;
         std::vector<std::uint32_t> picture;
-        picture_summary want;
+        counts want;
     } cases[] = {
         {"the end word alone", {pic_end}, {true, true, 0, 0, 0, 0}},
         {"a run, a literal, a skip run", {1002, red, 2, blue, blue, 1003, skip, pic_end}, {true, true, 7, 2, 1, 1}},
@@ -200,7 +201,7 @@ TEST(Paint, SummaryCountsEachKindOfTokenAndItsPixels)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(fields(summarize(c.picture)), fields(c.want));
+        EXPECT_EQ(fields(summarize(c.picture)), c.want);
     }
 }
 
@@ -256,7 +257,7 @@ TEST(Paint, EmbeddedPictureFillsTheWholeScreenWithPixelWords)
 {
     // The build checks only the end word: the whole walk is here.
     const picture_summary sum = summarize({pic, pic_length}); // whole, opaque, every pixel, no skip run
-    EXPECT_EQ(fields(sum), fields({true, true, fb_words, sum.runs, sum.literals, 0}));
+    EXPECT_EQ(fields(sum), counts(true, true, fb_words, sum.runs, sum.literals, 0));
     EXPECT_FALSE(pic_skips); // as the generated source says, so splash paints it without looking for them
     Screen s;
     EXPECT_EQ(pic_paint({pic, pic_length}, s.words), fb_words);
