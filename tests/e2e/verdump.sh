@@ -105,16 +105,16 @@ sim "$prog" >"$root/whole" 2>/dev/null
 while IFS='|' read -r what how want prints; do
     eval "$how"
     status=$?
-    [ $status -eq 77 ] && { echo "skipped: strace cannot watch this build's verdump ($what)"; continue; }
+    [ $status -eq 77 ] && { echo "skipped: strace cannot watch this build's verdump (the rest of the table)"; break; }
     check "$what: status $want ($status)${prints:+, $prints}" eval '[ $status -eq $want ] && case $prints in
         whole) cmp -s "$root/out" "$root/whole" ;; stdout) grep -q "^stdout: " "$root/err" ;; esac'
 done <<'TABLE'
+no standard input|sim "$prog" <&- >"$root/out" 2>"$root/err"|0|whole
 an interrupted write|inject write '' EINTR /opt/bin/verdump|0|whole
 a write of nothing|inject write '' retval=0 /opt/bin/verdump|1|stdout
 a write of nothing after an interrupted read|also_inject=write:retval=0:when=1 inject read '"Sample TV' EINTR /opt/bin/verdump|1|
 an interrupted read of the list|inject read '"Sample TV' EINTR /opt/bin/verdump|0|whole
 an interrupted read of the versions|inject read ', 3600\)' EINTR /opt/bin/verdump|0|whole
-no standard input|sim "$prog" <&- >"$root/out" 2>"$root/err"|0|whole
 TABLE
 cp "$list" "$root/list"
 : >"$list"
