@@ -525,6 +525,7 @@ if [ $mode != score ]; then
         wait -n -p ended "${pids[@]}" || { echo "mutate: a worker failed" >&2; exit 1; }
         for i in "${!pids[@]}"; do [ "${pids[$i]}" = "$ended" ] && unset "pids[$i]"; done
     done
+    disown $progress # (out of the job table: no "Terminated" notice for it)
     kill -- -$progress
     progress=
     pids=()
