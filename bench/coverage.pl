@@ -1,4 +1,6 @@
 #!/usr/bin/perl
+# SPDX-FileCopyrightText: The rxtools authors
+# SPDX-License-Identifier: MIT
 # Which lines of the tree one test ran: reads gcov's JSON (gcov
 # --json-format --stdout, one document a line) and prints, for each source
 # file of TREE, each line gcov counts as code:

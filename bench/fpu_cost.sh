@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The rxtools authors
+# SPDX-License-Identifier: MIT
 # What floating point costs a box without an FPU: verdump built as the
 # release was before (hard-float: every floating-point instruction traps into
 # the kernel, which emulates it) and as it is now (soft-float), each run on

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The rxtools authors
+// SPDX-License-Identifier: MIT
+//
 // The painter's cost meter on the receiver's processor: a QEMU plugin for
 // qemu-mips that counts, in each stretch of a program between two calls of
 // its meter_mark (see tools/picture/paintpic.cpp), the instructions executed

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The rxtools authors
+// SPDX-License-Identifier: MIT
+//
 // What the kernel does on a program's behalf, counted on the emulated
 // receiver: a QEMU plugin for qemu-system-mips that counts, in each stretch
 // between two marks, the instructions executed in kernel mode and in user

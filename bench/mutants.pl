@@ -1,4 +1,6 @@
 #!/usr/bin/perl
+# SPDX-FileCopyrightText: The rxtools authors
+# SPDX-License-Identifier: MIT
 # The mutants of the C++ files named: one plausible fault a line each, at
 # every site, in a fixed order. Prints one mutant a line:
 #   FILE<TAB>LINE<TAB>FUNCTION<TAB>ITS DIGEST<TAB>OPERATOR<TAB>N<TAB>THE LINE AS MUTATED

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The rxtools authors
+# SPDX-License-Identifier: MIT
 # The mutation harness: measures how many plausible faults the fast suite
 # catches. It plants one fault at a time (bench/mutants.pl lists them, every
 # operator at every site, each site named by its file, function, operator,

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The rxtools authors
+// SPDX-License-Identifier: MIT
+//
 // The painter against a plain copy of one whole frame: the embedded boot
 // picture, and every PNG named on the command line (encoded in memory as
 // picenc would), each as pic_paint/<name>.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The rxtools authors
+# SPDX-License-Identifier: MIT
 # pic_paint against memcpy of one frame on the PC, for the kinds of picture
 # a user brings: noise (all literals), a smooth diagonal gradient (many short
 # tokens), a logo (flat areas, anti-aliased edges), a photo-like landscape,

@@ -1,4 +1,6 @@
 #!/usr/bin/perl
+# SPDX-FileCopyrightText: The rxtools authors
+# SPDX-License-Identifier: MIT
 # The tests each mutant runs, in the order it runs them: the test that
 # caught it last time first, then those that execute its line, fastest
 # first (the programs' tests through rxtools' links only for rxtools' own

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The rxtools authors
+# SPDX-License-Identifier: MIT
 # What a photo costs in splash, as it comes and after a few ImageMagick
 # reductions, each applied as the photo recipe (the README's boot picture) does: after the
 # photo has its final size (resized and cropped to 720x576), then encoded by

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The rxtools authors
+# SPDX-License-Identifier: MIT
 # runbar must never slow down the job it watches. In the simulated receiver a
 # job writes into a pipe read either by runbar or by `cat > /dev/null`, in the
 # same run; the job times itself (runbar's own completion animation after the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The rxtools authors
+// SPDX-License-Identifier: MIT
+//
 // scancost FILE: runbar's scan of its job's output, as the cost meter counts
 // it on the receiver's processor (bench/meter.cpp, under qemu-mips): FILE is
 // read as runbar reads its job, and every dot in it is counted into the bar,

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The rxtools authors
+# SPDX-License-Identifier: MIT
 # The painter's cost on the receiver's processor, counted, not timed: each
 # picture is encoded as picenc does and painted once by the release's painter
 # (build/receiver/paintpic, MIPS32 release 1) under qemu-mips, whose plugin

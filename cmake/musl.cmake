@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: The rxtools authors
+# SPDX-License-Identifier: MIT
 # A fully static build on musl, shared by the musl toolchain files: the
 # compiler sees only libstdc++'s headers (no run-time library of it is
 # linked, so a use of the heap or of exceptions is a link error), musl's and

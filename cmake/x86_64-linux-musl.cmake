@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: The rxtools authors
+# SPDX-License-Identifier: MIT
 # The receiver's programs as they ship (fully static on musl), built for the
 # PC, so that tools made for PC programs (strace) can watch them. musl comes
 # from Debian's musl-dev.

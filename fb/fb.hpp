@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The rxtools authors
+// SPDX-License-Identifier: MIT
+//
 // The receiver's frame buffer: one 720x576 interlaced picture held as its two
 // fields one after the other, one native 32-bit word per pixel.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The rxtools authors
+// SPDX-License-Identifier: MIT
+//
 // Arbitrary step sequences on the progress bar: after every step the filled
 // part ends exactly where the unit count puts it, and nothing outside the bar
 // ever changes.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The rxtools authors
+// SPDX-License-Identifier: MIT
+//
 // Arbitrary pictures painted into a screen of arbitrary length: the painter
 // reads nothing past the picture and writes nothing past the screen (both are
 // allocated to their exact size, so the address checker sees any stray access).

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The rxtools authors
+// SPDX-License-Identifier: MIT
+//
 // Arbitrary bytes as the versions file: read it as verdump does and print the
 // whole report; one line for every whole record of the first 3,600 bytes.
 #include "verdump/report.hpp"

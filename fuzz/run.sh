@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The rxtools authors
+# SPDX-License-Identifier: MIT
 # Runs every fuzz target for a bounded time, starting from the seed corpus;
 # fails on the first finding (the input is kept in build/fuzz/findings).
 #   fuzz/run.sh [SECONDS]      default 30 a target

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The rxtools authors
+// SPDX-License-Identifier: MIT
+//
 // Arbitrary bytes as the service list, then lookups of what was read.
 #include "verdump/services.hpp"
 

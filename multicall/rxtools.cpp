@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The rxtools authors
+// SPDX-License-Identifier: MIT
+//
 // rxtools: runbar, splash and verdump in one program, for a box short of
 // flash: one copy of the C library serves all three. It is the program it
 // is started as, by the last part of the name it was called by (links

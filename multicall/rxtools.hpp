@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The rxtools authors
+// SPDX-License-Identifier: MIT
+//
 // rxtools: runbar, splash and verdump in one program.
 #pragma once
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The rxtools authors
+// SPDX-License-Identifier: MIT
+//
 // The progress bar: a fixed horizontal bar that fills left to right with the
 // units done out of a fixed total. Every pixel goes into both fields.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The rxtools authors
+// SPDX-License-Identifier: MIT
+//
 // runbar: runs one shell command and shows its advance on the progress bar,
 // one unit for every "." the command writes to its standard output.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The rxtools authors
+// SPDX-License-Identifier: MIT
+
 #include "paint.hpp"
 
 #include "picture.hpp"

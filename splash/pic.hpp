@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The rxtools authors
+// SPDX-License-Identifier: MIT
+//
 // The boot picture carried inside splash, in the run-length format.
 #pragma once
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The rxtools authors
+// SPDX-License-Identifier: MIT
+//
 // Generated from splash/splash.png by picenc, which checked that it paints that
 // picture; do not edit. To regenerate (the test pic_in_sync runs this
 // line for splash/pic_data.cpp):

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The rxtools authors
+// SPDX-License-Identifier: MIT
+//
 // The run-length picture format of the boot picture: 32-bit words forming
 // tokens, each begun by a count word c.
 //   c == 0          end of the picture

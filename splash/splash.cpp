@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The rxtools authors
+// SPDX-License-Identifier: MIT
+
 #include "splash.hpp"
 
 #include "fb/fb.hpp"

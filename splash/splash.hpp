@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The rxtools authors
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // splash: paints the boot picture into the frame buffer.

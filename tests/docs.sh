@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The rxtools authors
+# SPDX-License-Identifier: MIT
 # The README and the docs as a newcomer meets them: a fresh clone, then every
 # shell block of the README and of docs/ in the order they stand (the docs
 # in the order the README's "Read on" lists them), each as the account its

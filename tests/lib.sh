@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: The rxtools authors
+# SPDX-License-Identifier: MIT
 # Shared by the test scripts: checks counted and named, the summary line, and
 # the shell blocks of the README and docs/ that the tests run as written.
 #   suite=NAME; . tests/lib.sh      NAME heads the summary line

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The rxtools authors
+# SPDX-License-Identifier: MIT
 # Installs the Debian 12 packages the project needs that this machine lacks,
 # then builds musl and compiler-rt's builtins for the receiver from Debian's
 # source packages (once, into the cache outside the tree; see tools/sources.sh).
@@ -10,6 +12,8 @@ packages=(
     g++-mips-linux-gnu qemu-user
     clang libclang-rt-14-dev clang-format clang-tidy cppcheck
     strace imagemagick musl-dev attr acl
+    # every file's licence; the oldest compiler the plain build is held to
+    reuse g++-11
     # the mutation harness's reading of gcov's coverage, and its cache of compiled mutants
     libjson-xs-perl ccache
     # sources from Debian's archive, and what unpacks them

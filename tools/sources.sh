@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The rxtools authors
+# SPDX-License-Identifier: MIT
 # Builds what the project takes from Debian's source packages, once, into a
 # cache outside the tree ($RX_CACHE, default ~/.cache/rxtools), keyed by the
 # package's exact version, the cross compiler, the build's own recipe (its

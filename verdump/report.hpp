@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The rxtools authors
+// SPDX-License-Identifier: MIT
+//
 // verdump: prints the receiver's stored table versions, one line per service record.
 #pragma once
 

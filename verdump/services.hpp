@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The rxtools authors
+// SPDX-License-Identifier: MIT
+//
 // The receiver's service list: a fixed-column text file, one service a line,
 // read once into a table and searched by the service's three identifiers.
 #pragma once

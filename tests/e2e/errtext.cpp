@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The rxtools authors
+// SPDX-License-Identifier: MIT
+//
 // errtext NAME: prints the C library's text for an error, so that tests
 // compare a program's messages with the library it is linked with.
 // errtext pauses UNITS: the pauses, in microseconds, that runbar's completion

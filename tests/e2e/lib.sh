@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: The rxtools authors
+# SPDX-License-Identifier: MIT
 # Helpers for end-to-end runs of a real program in the simulated receiver.
 # Sourced with the program's path and a fresh folder for the receiver's root.
 set -u

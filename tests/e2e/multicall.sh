@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: The rxtools authors
+# SPDX-License-Identifier: MIT
 # rxtools by itself, by names it is not, and with no arguments at all: its
 # usage and status 2; by its own name with a program's name first, that program
 # (whose usage, called without its command, names it as it was called).

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: The rxtools authors
+# SPDX-License-Identifier: MIT
 # Every recipe for runbar's jobs (docs/pictures.md) and the box README's boot
 # script, run as written in the
 # simulated receiver (tests/e2e/recipes_inside.sh): each must end with status

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: The rxtools authors
+# SPDX-License-Identifier: MIT
 # The recipes for runbar's jobs (docs/pictures.md), run inside a receiver, the simulated one or the
 # emulated one with its BusyBox: each recipe DIR/NAME.sh as written, then
 # again with its dots counted instead of shown. Prints ok or FAILED a check.

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: The rxtools authors
+# SPDX-License-Identifier: MIT
 # runbar in the simulated receiver: messages, statuses, what the screen shows
 # before, during and after a job, and what the job inherits.
 . "$(dirname "$0")/lib.sh"

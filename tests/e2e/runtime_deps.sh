@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: The rxtools authors
+# SPDX-License-Identifier: MIT
 # The receiver programs need nothing at run time but the C library.
 set -u
 suite=runtime-deps

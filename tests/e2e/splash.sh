@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: The rxtools authors
+# SPDX-License-Identifier: MIT
 # splash in the simulated receiver: the mapping's failure paths and a full paint.
 . "$(dirname "$0")/lib.sh"
 

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: The rxtools authors
+# SPDX-License-Identifier: MIT
 # verdump in the simulated receiver, with its files at their fixed paths.
 . "$(dirname "$0")/lib.sh"
 

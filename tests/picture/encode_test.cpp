@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The rxtools authors
+// SPDX-License-Identifier: MIT
+
 #include "tools/picture/encode.hpp"
 #include "tools/sim/shot.hpp"
 

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: The rxtools authors
+# SPDX-License-Identifier: MIT
 # The files the picture tools leave when the disk refuses the write: a full
 # disk, a file size limit, the calls that make a replacement lasting failing.
 #   tests/picture/files_faults.sh TOOLS-FOLDER

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: The rxtools authors
+# SPDX-License-Identifier: MIT
 # What the picture tools replace, as cp does: a link's target, a file's
 # mode and owner, its extended attributes and ACL, a file of two names; a
 # FIFO, /dev/stdout and /dev/fd written through, where the caller stands.

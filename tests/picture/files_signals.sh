@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: The rxtools authors
+# SPDX-License-Identifier: MIT
 # A picture tool stopped half way by a signal leaves no temporary file;
 # one that ignores the signal (nohup) goes on.
 #   tests/picture/files_signals.sh TOOLS-FOLDER

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: The rxtools authors
+# SPDX-License-Identifier: MIT
 # The picture tools as an ordinary user (as root only): a folder one may
 # write a file in but not make one, or not read; a full disk; a file of
 # another owner; setuid bits; calls failing while a file is written in place.

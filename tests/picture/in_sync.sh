@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: The rxtools authors
+# SPDX-License-Identifier: MIT
 # The committed boot picture is exactly what picenc makes of splash/splash.png
 # with the options the picture was made with, which the generated source
 # records in its head; on a difference, says the command that regenerates it.

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: The rxtools authors
+# SPDX-License-Identifier: MIT
 # picenc refuses what it cannot encode, and a wrong command line, with a
 # message saying what was wrong and a non-zero status; it blends as asked,
 # warns past the photo recipe's budget, and a picture made with

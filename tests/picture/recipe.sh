@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: The rxtools authors
+# SPDX-License-Identifier: MIT
 # The recipes for a boot picture of one's own (the README's and
 # docs/pictures.md's), run as written in a scratch tree that shares this one's tools and builds (the build step is
 # left out): a photo of another size becomes the picture's source, and its

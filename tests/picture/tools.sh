@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: The rxtools authors
+# SPDX-License-Identifier: MIT
 # The picture tools a user runs, with each of their options, on frames and
 # pictures whose pixels are known: fbshot's byte orders (-b, -l, -n and its
 # own choice), its line orders (-s) and its warning for a screen of both

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: The rxtools authors
+# SPDX-License-Identifier: MIT
 # What the picture tools' tests share: the tools, a scratch folder, frames
 # whose pixels are known, and helpers.
 #   . tests/picture/tools_lib.sh TOOLS-FOLDER

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: The rxtools authors
+# SPDX-License-Identifier: MIT
 # The worst pictures for the format, every pixel different (all literals)
 # and every other pixel transparent (2 words a pixel, the most there can
 # be), encode and their generated sources compile with each compiler the

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The rxtools authors
+# SPDX-License-Identifier: MIT
 # The release's programs on a booted big-endian MIPS kernel (tools/vm/rxvm),
 # on an old box's processor (the 4Kc: MIPS32 release 1, no FPU), with the
 # kernel that emulates an FPU and with one built without floating-point

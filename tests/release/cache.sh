@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The rxtools authors
+# SPDX-License-Identifier: MIT
 # The source cache is safe to share: in a fresh cache, a build stopped half
 # way, or killed outright, leaves nothing behind, and a later build removes
 # what builds killed with their watcher left; two builds of one entry at once make it once

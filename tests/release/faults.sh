@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The rxtools authors
+# SPDX-License-Identifier: MIT
 # Failure injected at every system call: each program runs a normal workload
 # in the simulated receiver under strace, which makes one occurrence of one
 # call fail with one error, for every call the workload makes, its first

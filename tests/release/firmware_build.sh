@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The rxtools authors
+# SPDX-License-Identifier: MIT
 # The project as a firmware build system takes it, both ways: with a plain
 # toolchain file (the compilers and a find root, no preset), which decides
 # the C library and the processor itself, and with the project's musl

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The rxtools authors
+# SPDX-License-Identifier: MIT
 # Nothing the box lacks or must emulate ships: every instruction of the
 # given programs, and of all that is linked into them (musl, the run-time
 # routines, our code), is one that a MIPS32 release 1 processor without an

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The rxtools authors
+# SPDX-License-Identifier: MIT
 # The release (the receiver preset: static on musl) under qemu-mips in the
 # simulated receiver: the end-to-end tests of all three programs, also
 # through their links to the one-program build (rxtools); no program

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: The rxtools authors
+# SPDX-License-Identifier: MIT
 # The sample workload in the simulated receiver, for comparing builds and
 # machines: on the sample data, splash, then runbar over a job of 1000 dots,
 # then verdump, whose report goes to ROOT/report. The job is plain sh, so the

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: The rxtools authors
+# SPDX-License-Identifier: MIT
 # The receiver's programs are small: fails when a stripped program of the
 # release (static on musl) outgrows its budget: runbar 56 KiB, verdump 80 KiB,
 # splash its picture's bytes plus 24 KiB. The glibc builds' sizes, linked

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The rxtools authors
+# SPDX-License-Identifier: MIT
 # A tree as users have it. In a folder whose path has blanks, with TMPDIR
 # and the cache reached by paths with blanks, the release builds, and the
 # emulated receiver runs a script, takes a screenshot and puts a file, all

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: The rxtools authors
+# SPDX-License-Identifier: MIT
 # Without root, as the README's section of that name says: root makes a shared cache
 # and copies its builds into it, and an ordinary user without a home
 # (nobody, home /nonexistent) runs the Quick start's first command with that

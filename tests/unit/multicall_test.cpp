@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The rxtools authors
+// SPDX-License-Identifier: MIT
+
 #include "multicall/rxtools.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The rxtools authors
+// SPDX-License-Identifier: MIT
+
 #include "splash/paint.hpp"
 #include "splash/pic.hpp"
 #include "splash/picture.hpp"

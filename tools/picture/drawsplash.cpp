@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The rxtools authors
+// SPDX-License-Identifier: MIT
+//
 // drawsplash: draws the project's own boot picture, splash/splash.png: a
 // television emblem with a progress bar and the programs' names, light on black.
 #include "png_io.hpp"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The rxtools authors
+// SPDX-License-Identifier: MIT
+
 #include "encode.hpp"
 
 #include "fb/fb.hpp"
@@ -170,7 +173,10 @@ static std::string shell_word(const char* path)
 std::string generated_source(std::span<const std::uint32_t> words, const std::string& options, const char* in_path,
                              const char* out_path)
 {
-    std::string s = "// Generated from " + std::string(in_path) +
+    std::string s = "// SPDX-FileCopyrightText: The rxtools authors\n"
+                    "// SPDX-License-Identifier: MIT\n"
+                    "//\n"
+                    "// Generated from " + std::string(in_path) +
                     " by picenc, which checked that it paints that\n"
                     "// picture; do not edit. To regenerate (the test pic_in_sync runs this\n"
                     "// line for splash/pic_data.cpp):\n"

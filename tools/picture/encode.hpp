@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The rxtools authors
+// SPDX-License-Identifier: MIT
+//
 // Turning a picture into the fewest words of the boot picture's run-length format.
 #pragma once
 

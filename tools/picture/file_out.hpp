@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The rxtools authors
+// SPDX-License-Identifier: MIT
+//
 // Writing a file whole or not at all, for the tools that write what a user
 // keeps (the boot picture's source, screenshots, pictures), as cp and
 // install treat what they replace:

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The rxtools authors
+// SPDX-License-Identifier: MIT
+//
 // mkpictures: writes 720x576 test pictures made by program into a folder,
 // the kinds a user brings as a boot picture:
 //   noise.png       every pixel its own colour (the encoder's worst case)

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The rxtools authors
+// SPDX-License-Identifier: MIT
+//
 // paintpic: paints a run-length picture from a file with splash's own painter:
 // into /dev/fb0 as splash paints its embedded picture (the picture preview),
 // or into a mapping of one frame for the painter's cost meter. Built for the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The rxtools authors
+// SPDX-License-Identifier: MIT
+//
 // picenc: turns a 720x576 PNG into the boot picture's source for splash.
 #include "encode.hpp"
 #include "fb/fb.hpp"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The rxtools authors
+// SPDX-License-Identifier: MIT
+//
 // Reading and writing 720x576 pictures as PNG for the host tools.
 #pragma once
 

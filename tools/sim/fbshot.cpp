@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The rxtools authors
+// SPDX-License-Identifier: MIT
+//
 // fbshot: writes a PNG of a frame-buffer image as the viewer sees it.
 #include "fb/fb.hpp"
 #include "shot.hpp"

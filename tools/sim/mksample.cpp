@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The rxtools authors
+// SPDX-License-Identifier: MIT
+//
 // mksample: writes a plausible service list and versions file for the
 // simulated receiver: ROOT/pvr/SERVICES/services.txt, ROOT/data/SI/versions2.
 // Every name and number here is made up.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The rxtools authors
+// SPDX-License-Identifier: MIT
+//
 // What the viewer sees of a frame-buffer image: both fields woven into one
 // interlaced picture, the pixel words read in the byte order asked for.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The rxtools authors
+// SPDX-License-Identifier: MIT
+//
 // fpuprobe: executes one floating-point instruction (a move into coprocessor
 // 1) and exits 0. On a core without an FPU, under a kernel built without
 // floating-point support, it dies with SIGILL instead: the boot test shows

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The rxtools authors
+// SPDX-License-Identifier: MIT
+//
 // rxguest: the few things the emulated receiver's init needs that its shell
 // cannot do. It runs inside the emulated receiver, never on the box.
 //   rxguest mount          proc, sysfs and devtmpfs at /proc, /sys and /dev
