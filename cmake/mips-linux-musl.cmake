@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: The rxtools authors
+# SPDX-License-Identifier: MIT
 # The receiver's release: 32-bit big-endian MIPS, fully static on musl, which
 # tools/sources.sh builds from Debian's source package.
 set(CMAKE_SYSTEM_NAME Linux)
@@ -5,13 +7,8 @@ set(CMAKE_SYSTEM_PROCESSOR mips)
 set(RX_TRIPLE mips-linux-gnu)
 # Every MIPS32 processor from release 1 on, soft-float o32: no floating-point
 # instruction is ever executed, so a core without an FPU needs no emulator in
-# its kernel. musl and the builtins are built the same way. RX_FLOAT=hard in
-# the environment builds hard-float instead, as the release was before (for
-# measuring what that costs a box; tools/sources.sh reads it too).
-set(RX_ARCH_FLAGS -march=mips32 -fno-pie)
-if(NOT "$ENV{RX_FLOAT}" STREQUAL "hard")
-  list(APPEND RX_ARCH_FLAGS -msoft-float)
-endif()
+# its kernel. musl and the builtins are built the same way.
+set(RX_ARCH_FLAGS -march=mips32 -fno-pie -msoft-float)
 
 # rx_source(NAME): what tools/sources.sh NAME built, in the environment
 # variable RX_<NAME> (the toolchain file is read again for every check).
@@ -31,6 +28,7 @@ rx_source(musl)
 rx_source(builtins)
 # Derived from the cache on every configure, never cached themselves.
 set(RX_BUILTINS $ENV{RX_BUILTINS}/lib/libbuiltins.a)
+set(RX_BUILTINS_LICENSE $ENV{RX_BUILTINS}/LICENSE.compiler-rt)
 set(RX_MUSL_DIR $ENV{RX_MUSL})
 set(RX_MUSL_INCLUDE $ENV{RX_MUSL}/include)
 set(RX_MUSL_LIB $ENV{RX_MUSL}/lib)

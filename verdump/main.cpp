@@ -1,3 +1,9 @@
+// SPDX-FileCopyrightText: The rxtools authors
+// SPDX-License-Identifier: MIT
+
 #include "report.hpp"
+
+// The version, kept in the program for strings(1) to find.
+[[gnu::used, gnu::retain]] static const char ident[] = RX_IDENT;
 
 int main() { return verdump_main(); }
