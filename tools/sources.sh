@@ -18,8 +18,6 @@
 #                        and tools/vm/kernel.config), with usr/gen_init_cpio
 #   sources.sh kernel-nofp  the same kernel built without floating-point
 #                        support (tools/vm/kernel-nofp.config), as small boxes have
-# RX_FLOAT=hard builds musl and the builtins hard-float instead, as the
-# release was before (bench/fpu_cost.sh measures what that cost the box).
 # Each entry is built in a temporary folder beside it and moved into place
 # whole, under a lock of its own, so that runs at once (two terminals, two CI
 # jobs on one cache) wait for each other instead of building into one folder.
@@ -33,11 +31,7 @@ cross=mips-linux-gnu
 # an FPU, under kernels that may have no FPU emulator at all: soft-float o32,
 # so that no floating-point instruction is ever executed. No -O here: musl
 # then picks its own (-Os, and -O3 for memcpy and the other string functions).
-case ${RX_FLOAT:-soft} in
-    soft) musl_cflags="-march=mips32 -msoft-float" ;;
-    hard) musl_cflags="-march=mips32" ;;
-    *) echo "sources: RX_FLOAT is soft or hard, not '$RX_FLOAT'" >&2; exit 2 ;;
-esac
+musl_cflags="-march=mips32 -msoft-float"
 # The routines gcc calls for what the processor cannot do: 64-bit integer
 # arithmetic, byte swaps (release 1 has no wsbh), complex products, and the
 # whole of floating point in software. Debian's libgcc is hard-float and built

@@ -16,8 +16,6 @@
 //                          when it answers ENOSYS, 1 otherwise
 //   rxguest hide PATH      renames PATH to PATH.hidden (a missing device)
 //   rxguest show PATH      renames it back
-//   rxguest mark           executes the no-op "ori $0, $0, 0x5254", which the
-//                          kernel's cost meter (bench/mode_meter.cpp) counts between
 //   rxguest shell TTY      an interactive shell in a session of its own, with
 //                          TTY as its controlling terminal, so that Ctrl-C
 //                          reaches what it runs (/dev/console can be none)
@@ -138,7 +136,7 @@ static int shell_on(const char* tty)
 static int usage()
 {
     fprintf(stderr, "usage: rxguest mount | screen [W H] | upto N PROGRAM [ARG...] | nosys N | hide PATH | show PATH"
-                    " | mark | shell TTY | wait | off\n");
+                    " | shell TTY | wait | off\n");
     return 2;
 }
 
@@ -186,10 +184,6 @@ int main(int argc, char** argv)
         sync();
         (void)reboot(RB_POWER_OFF);
         return fail("reboot");
-    }
-    if (strcmp(what, "mark") == 0) {
-        __asm__ volatile("ori $0, $0, 0x5254");
-        return 0;
     }
     if (strcmp(what, "shell") == 0 && argc == 3)
         return shell_on(argv[2]);
