@@ -12,20 +12,34 @@ set(RX_ARCH_FLAGS -march=mips32 -fno-pie -msoft-float)
 
 # rx_source(NAME): what tools/sources.sh NAME built, in the environment
 # variable RX_<NAME> (the toolchain file is read again for every check).
+# What it said is shown once it is done. When it could not build the entry
+# (its source missing, with no archive to fetch it from), its last line is
+# kept in RX_MISSING, which the project's CMakeLists.txt says as its one
+# message at once (an error here would bring CMake's own about compilers).
 macro(rx_source name)
   string(TOUPPER "RX_${name}" var)
-  if(NOT DEFINED ENV{${var}})
+  if(NOT DEFINED ENV{${var}} AND NOT RX_MISSING)
     execute_process(COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../tools/sources.sh ${name}
-                    OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status)
+                    OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_VARIABLE said
+                    ERROR_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status)
     if(NOT status EQUAL 0)
-      message(FATAL_ERROR "${name} for the receiver is missing and could not be built (tools/sources.sh ${name})")
+      string(REGEX REPLACE ".*\n" "" RX_MISSING "${said}")
+    else()
+      if(said)
+        message(STATUS "${said}")
+      endif()
+      set(ENV{${var}} ${path})
     endif()
-    set(ENV{${var}} ${path})
   endif()
 endmacro()
 rx_source(musl)
 # the compiler's run-time routines, for release 1 and soft-float, in place of libgcc
 rx_source(builtins)
+if(RX_MISSING)
+  set(CMAKE_C_COMPILER ${RX_TRIPLE}-gcc)
+  set(CMAKE_CXX_COMPILER ${RX_TRIPLE}-g++)
+  return()
+endif()
 # Derived from the cache on every configure, never cached themselves.
 set(RX_BUILTINS $ENV{RX_BUILTINS}/lib/libbuiltins.a)
 set(RX_BUILTINS_LICENSE $ENV{RX_BUILTINS}/LICENSE.compiler-rt)

@@ -18,9 +18,15 @@
 #                        and tools/vm/kernel.config), with usr/gen_init_cpio
 #   sources.sh kernel-nofp  the same kernel built without floating-point
 #                        support (tools/vm/kernel-nofp.config), as small boxes have
+#   sources.sh fetch     only downloads the source packages the release needs
+#                        (musl's and LLVM's) into the cache, so that the release
+#                        then builds with no network at all
+# The source packages are kept in the cache too (sources/), and a build takes
+# them from there, so that only their first download needs Debian's archive.
 # Each entry is built in a temporary folder beside it and moved into place
 # whole, under a lock of its own, so that runs at once (two terminals, two CI
-# jobs on one cache) wait for each other instead of building into one folder.
+# jobs) wait for each other instead of building into one folder. The cache is
+# each user's own.
 # Prints the installed folder on standard output; progress goes to standard error.
 set -eu
 cache=${RX_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/rxtools}
@@ -64,16 +70,37 @@ ensure_deb_src() {
     apt-cache showsrc "$1" 2>/dev/null | grep -q '^Version:' || fail "Debian's archive has no source package $1"
 }
 
-# The newest version of a source package the archive offers; the fetch takes exactly it.
+# The newest version of a source package the archive's lists offer; the
+# fetch takes exactly it.
 source_version() { apt-cache showsrc "$1" | sed -n 's/^Version: //p' | sort -V | tail -1; }
 
+# download NAME VERSION: the source package's files, kept in the cache
+# (downloaded once, into $work, and moved into place whole); prints their folder.
+download() {
+    local kept=$cache/sources/$1_${2#*:}
+    if [ ! -d "$kept" ]; then
+        mkdir -p "$work/download" "$cache/sources"
+        (cd "$work/download" && apt-get source -q --download-only "$1=$2") >"$work/fetch.log" 2>&1 ||
+            fail "the source of $1 $2 is not in the cache, and Debian's archive cannot give it ($(grep -m1 '^E: ' "$work/fetch.log")); while the archive can be reached, run: bash tools/sources.sh fetch"
+        mv -T "$work/download" "$kept" 2>/dev/null || [ -d "$kept" ] || fail "cannot keep the source of $1 in $kept"
+    fi
+    echo "$kept"
+}
+
 # fetch NAME VERSION [--download-only]: the source package of exactly that
-# version into $work/src; prints the unpacked folder.
+# version into $work/src, unpacked; or only its files there. Prints the
+# unpacked folder.
 fetch() {
+    local kept
+    kept=$(download "$1" "$2") || return 1
     mkdir -p "$work/src"
-    (cd "$work/src" && apt-get source -q ${3:-} "$1=$2" >"$work/fetch.log" 2>&1) ||
-        { tail -5 "$work/fetch.log" >&2; fail "apt-get source $1=$2 failed"; }
-    [ -n "${3:-}" ] || find "$work/src" -mindepth 1 -maxdepth 1 -type d -name "$1-*" | head -1
+    if [ -n "${3:-}" ]; then
+        ln -s "$kept"/* "$work/src/"
+    else
+        (cd "$work/src" && dpkg-source -x "$kept"/*.dsc) >"$work/fetch.log" 2>&1 ||
+            { tail -5 "$work/fetch.log" >&2; fail "the source of $1 $2 in $kept does not unpack"; }
+        find "$work/src" -mindepth 1 -maxdepth 1 -type d -name "$1-*" | head -1
+    fi
 }
 
 # Each build_NAME makes $work/prefix from the sources, logging to $work/build.log;
@@ -205,30 +232,30 @@ stop_children() {
         sleep 0.1
     done
 }
-# sweep_stale: the temporary folders that builds killed outright left in the
-# cache, with any process still working in them. A folder is stale when
-# nobody holds its entry's lock; this entry's lock is held here already.
+# lock FILE: holds the lock on descriptor 9 until this script ends; a lock
+# file is only read, so whoever made it, it locks.
+lock() {
+    [ -e "$1" ] || : >>"$1" || fail "cannot make the lock $1"
+    exec 9<"$1" || fail "cannot open the lock $1"
+}
+# sweep_stale: the temporary folders that builds killed outright, watcher and
+# all, left in the cache, with what is still running of the build that
+# folder holds: the process group its script started, written there. A
+# folder is stale when nobody holds its entry's lock; this entry's lock is
+# held here already.
 sweep_stale() {
-    local folder lock p cwd
+    local folder lock group
     for folder in "$cache"/.*.??????; do
         [ -d "$folder" ] || continue
         lock=${folder##*/.}
         lock=$cache/${lock%.*}.lock
         if [ "$lock" != "$cache/$entry.lock" ]; then
-            { exec 8>>"$lock"; } 2>/dev/null || continue
-            flock -n 8 || { exec 8>&-; continue; }
+            { exec 8<"$lock"; } 2>/dev/null || continue
+            flock -n 8 || { exec 8<&-; continue; }
         fi
-        for p in /proc/[0-9]*; do
-            cwd=$(readlink "$p/cwd" 2>/dev/null) || continue
-            [[ $cwd == "$folder" || $cwd == "$folder"/* ]] && kill -KILL "${p#/proc/}" 2>/dev/null
-        done
-        # Another user's leftover may not be ours to remove: it is left, and said.
-        if rm -rf "$folder" 2>/dev/null; then
-            say "removed what a killed build left: $folder"
-        else
-            say "cannot remove what a killed build left, $folder (not yours to remove); building beside it"
-        fi
-        exec 8>&-
+        group=$(cat "$folder/.group" 2>/dev/null) && kill -KILL -- "-$group" 2>/dev/null
+        rm -rf "$folder" && say "removed what a killed build left: $folder"
+        exec 8<&-
     done
 }
 name=${1:-}
@@ -240,8 +267,19 @@ case $name in
     kernel) package=linux-source-6.1 ;;
     kernel-nofp) package=linux-source-6.1 kernel_configs+=("$vm/kernel-nofp.config") ;;
     qemu-plugin) package=qemu ;;
-    *) echo "usage: sources.sh musl|builtins|busybox|kernel|kernel-nofp|qemu-plugin" >&2; exit 2 ;;
+    fetch) package= ;;
+    *) echo "usage: sources.sh musl|builtins|busybox|kernel|kernel-nofp|qemu-plugin|fetch" >&2; exit 2 ;;
 esac
+if [ "$name" = fetch ]; then
+    mkdir -p "$cache" 2>/dev/null || fail "cannot make the cache folder $cache; set RX_CACHE to a folder you may write"
+    work=$(mktemp -d "$cache/.fetch.XXXXXX")
+    trap 'rm -rf "$work"' EXIT
+    for package in musl llvm-toolchain-14; do
+        ensure_deb_src $package
+        download $package "$(source_version $package)"
+    done
+    exit 0
+fi
 recipe=build_${name%-nofp}
 command -v $cross-gcc >/dev/null || fail "$cross-gcc is missing (package gcc-$cross)"
 
@@ -284,7 +322,7 @@ if [ ! -d "$dir/prefix" ]; then
     # The kernel's and musl's builds cannot run under a path with a blank.
     [[ $cache != *[[:space:]]* ]] ||
         fail "the cache folder '$cache' has a blank in its path, where the builds from source cannot run; set RX_CACHE to a folder without one"
-    exec 9>>"$cache/$entry.lock" || fail "cannot lock $cache/$entry.lock"
+    lock "$cache/$entry.lock"
     if ! flock -n 9; then
         say "waiting for another build of $entry"
         flock 9
@@ -292,23 +330,25 @@ if [ ! -d "$dir/prefix" ]; then
     if [ ! -d "$dir/prefix" ]; then
         sweep_stale
         work=$(mktemp -d "$cache/.$entry.XXXXXX")
-        chmod u=rwx,go=rx "$work" # the cache may be shared: the others read it
         # Stopped half way, the build's processes stop too and its folder
         # goes; the status is a stopped program's, 128 and the signal.
         trap 'rm -rf "$work"' EXIT
         trap 'stop_children $$; exit 130' INT
         trap 'stop_children $$; exit 143' TERM
         trap 'stop_children $$; exit 129' HUP
+        # The source first: offline, a missing one is said at once, once.
+        [[ $name == kernel* ]] || download "$package" "$version" >/dev/null
         set +e
         set -m # the build, and its watcher, each in a process group of its own
-        (set -e; "$recipe") 9>&- &
+        (set -e; "$recipe") 9<&- &
         build=$!
+        echo $build >"$work/.group"
         # Killed outright (SIGKILL), alone or with its whole process group
         # (timeout, a CI's end), this script runs no trap: the watcher,
         # outside that group, then stops the build's processes and removes
         # its folder.
         (trap '' INT HUP; while kill -0 $$ 2>/dev/null; do sleep 0.5; done
-            kill -KILL -- -$build 2>/dev/null; rm -rf "$work") 9>&- </dev/null >/dev/null 2>&1 &
+            kill -KILL -- -$build 2>/dev/null; rm -rf "$work") 9<&- </dev/null >/dev/null 2>&1 &
         watcher=$!
         # A line a minute while it builds, so that a long build shows it is
         # moving; it ends within a second of this script, whatever way (it
@@ -318,7 +358,7 @@ if [ ! -d "$dir/prefix" ]; then
                 seconds=$((seconds + 1))
                 [ $((seconds % 60)) -ne 0 ] ||
                     say "$name: $((seconds / 60)) min so far, $(find . -name '*.o' 2>/dev/null | wc -l) files compiled"
-            done) 9>&- </dev/null &
+            done) 9<&- </dev/null &
         ticker=$!
         set +m
         wait $build

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: The rxtools authors
 # SPDX-License-Identifier: MIT
-# The source cache is safe to share: in a fresh cache, a build stopped half
-# way, or killed outright, leaves nothing behind, and a later build removes
-# what builds killed with their watcher left; two builds of one entry at once make it once
-# (the second waits for the first) and both print it; it is whole, and no
-# temporary folder is left; a later call finds it without building; a
-# leftover of another user's is left as it is, and the build goes on.
+# The source cache: in a fresh cache, a build stopped half way, or killed
+# outright, leaves nothing behind, and a later build removes what builds
+# killed with their watcher left; two builds of one entry at once make it
+# once (the second waits for the first) and both print it; it is whole, and
+# no temporary folder is left; a later call finds it without building; a
+# lock file of another user's locks too. With no network, the release
+# builds from a cache the fetch step filled, and an empty one is said.
 #   tests/release/cache.sh
 set -u
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -44,11 +45,19 @@ for target in '$killed' '-- -$killed'; do
 done
 
 # What builds killed with their watcher left: the next build removes the
-# folders whose entry's lock nobody holds, and leaves a build under way.
+# folders whose entry's lock nobody holds, and leaves a build under way. Of
+# what still runs there it stops the process group the build wrote down,
+# and nothing else.
 mkdir "$cache/.$entry.AAAAAA" "$cache/.other-1-0.BBBBBB" "$cache/.held-1-0.CCCCCC"
 (exec 7>>"$cache/held-1-0.lock" && flock 7 && exec sleep 600) &
 holder=$!
-trap 'kill $holder 2>/dev/null; rm -rf "$cache"' EXIT
+(cd "$cache/.other-1-0.BBBBBB" && exec sleep 600) &
+bystander=$!
+setsid sleep 600 &
+builder=$!
+echo $builder >"$cache/.$entry.AAAAAA/.group"
+running() { grep -q '^State:.*[RSD]' "/proc/$1/status" 2>/dev/null; }
+trap 'kill $holder $bystander $builder 2>/dev/null; rm -rf "$cache"' EXIT
 
 sources >"$cache/first.out" 2>"$cache/first.err" &
 first=$!
@@ -65,26 +74,43 @@ check "the entry is whole" test -f "$prefix/lib/libc.a" -a -f "$prefix/include/s
 check "no temporary folder is left" test -z "$(cd "$cache" && ls -d .musl-* 2>/dev/null)"
 check "what killed builds left is gone, a build under way is not" \
     test ! -e "$cache/.other-1-0.BBBBBB" -a -d "$cache/.held-1-0.CCCCCC"
+check "the build's own process group was stopped, a process working there that it did not start was not" \
+    eval '! running $builder && running $bystander'
 kill $holder
 sources >"$cache/third.out" 2>"$cache/third.err"
 check "a later call finds it without building" test "$(cat "$cache/third.out")" = "$prefix" -a ! -s "$cache/third.err"
 
-# A shared cache where another user's killed build left a folder this user
-# may not remove: that is said once, and the build goes on beside it.
+# A lock file another user made (a cache folder two accounts write): it is
+# only read, so it locks as well, and the build goes on.
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
-    shared=$(mktemp -d) && chmod 755 "$shared" && mkdir -m 777 "$shared/cache" && cp "$top/tools/sources.sh" "$shared/"
-    trap 'rm -rf "$cache" "$shared"' EXIT
-    left=$shared/cache/.musl-1-0.DDDDDD
-    mkdir -p "$left/in" && : >"$left/in/file"
-    setpriv --reuid=65534 --regid=65534 --clear-groups env RX_CACHE="$shared/cache" bash "$shared/sources.sh" musl \
-        >/dev/null 2>"$shared/err" &
+    theirs=$(mktemp -d) && chmod 755 "$theirs" && mkdir "$theirs/cache" && chown 65534 "$theirs/cache"
+    trap 'rm -rf "$cache" "$theirs"' EXIT
+    lock=$theirs/cache/$entry.lock
+    : >"$lock" && chmod 644 "$lock"
+    setpriv --reuid=65534 --regid=65534 --clear-groups env RX_CACHE="$theirs/cache" bash "$top/tools/sources.sh" musl \
+        >/dev/null 2>"$theirs/err" &
     user=$!
-    wait_for 600 eval 'grep -q "building musl" "$shared/err" 2>/dev/null || ! kill -0 $user 2>/dev/null'
+    wait_for 600 eval 'grep -q "building musl" "$theirs/err" 2>/dev/null || ! kill -0 $user 2>/dev/null'
     kill $user 2>/dev/null
     wait $user
-    check "another user's leftover is said once and left, and the build goes on: $(head -3 "$shared/err")" eval '
-        [ "$(grep -c . "$shared/err")" -eq 2 ] && [ -d "$left/in" ] &&
-        grep -qx "sources: cannot remove what a killed build left, $left (not yours to remove); building beside it" "$shared/err" &&
-        grep -q "^sources: building musl" "$shared/err"'
+    check "another user's lock file locks, and the build goes on: $(head -3 "$theirs/err")" grep -q "^sources: building musl" "$theirs/err"
+fi
+
+# With no network: from the cache that the fetch step filled, the release
+# configures and builds in new folders, by its preset and by its toolchain
+# file as a firmware build gives it; from an empty cache the configure stops
+# with one message, which names the fetch step.
+if unshare -n true 2>/dev/null; then
+    bash "$top/tools/sources.sh" fetch >/dev/null
+    offline() { (cd "$top" && unshare -n env "$@") >"$cache/offline.log" 2>&1; }
+    check "offline, the release builds from the filled cache by its preset" \
+        offline sh -c 'cmake --preset receiver -B "$1/preset" && cmake --build "$1/preset" -j 2' sh "$cache" ||
+        tail -5 "$cache/offline.log"
+    check "and by its toolchain file" offline sh -c 'cmake -S . -B "$1/firmware" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mips-linux-musl.cmake" &&
+        cmake --build "$1/firmware" -j 2 --target verdump' sh "$cache" || tail -5 "$cache/offline.log"
+    offline RX_CACHE="$cache/empty" cmake --preset receiver -B "$cache/none"
+    check "offline, an empty cache stops the configure ($?) with one message, naming the fetch step" eval '
+        [ "$(grep -c "Error" "$cache/offline.log")" -eq 1 ] && tr -s " \n" "  " <"$cache/offline.log" |
+        grep -q "the source of musl .* is not in the cache.*run: bash tools/sources.sh fetch"' || cat "$cache/offline.log"
 fi
 finish
