@@ -231,12 +231,14 @@ check "and Ctrl-C ends an open quote there" eval '! grep -q "^open quote" "$work
 # shell program's status; stopped by Ctrl-C, it says so and ends with 130;
 # either way nothing is left.
 mkdir -p "$work/tmpdir"
+# running: what still runs with its command line or its folder in tmpdir.
+running() { pgrep -f "$work/tmpdir"; for p in /proc/[0-9]*; do readlink "$p/cwd"; done 2>/dev/null | grep "^$work/tmpdir"; }
 echo 'splash; i=0; while [ $i -lt 60 ]; do echo "line $i"; sleep 1; i=$((i + 1)); done' >"$work/long.sh"
 SECONDS=0
 TMPDIR=$work/tmpdir timeout 60 "$top/tools/vm/rxvm" -s "$work/long.sh" -o "$work/long.png" </dev/null 2>/dev/null | head -3 >/dev/null
 status=${PIPESTATUS[0]}
 check "rxvm | head -3 ends rxvm with 141 ($status) within seconds ($SECONDS s)" test $status -eq 141 -a $SECONDS -lt 30
-check "leaving no process and no temporary file" eval '[ -z "$(pgrep -f "$work/tmpdir")" ] && [ -z "$(ls -A "$work/tmpdir")" ]'
+check "leaving no process and no temporary file" eval '[ -z "$(running)" ] && [ -z "$(ls -A "$work/tmpdir")" ]'
 # SIGINT as a terminal's Ctrl-C finds it: not ignored, whatever this test's
 # own shell inherited (perl's exec keeps what it sets).
 TMPDIR=$work/tmpdir perl -e '$SIG{INT} = "DEFAULT"; exec @ARGV' "$top/tools/vm/rxvm" -s "$work/long.sh" \
@@ -247,7 +249,16 @@ kill -INT $rxvm_pid
 wait $rxvm_pid
 status=$?
 check "Ctrl-C ends rxvm with 130 ($status), saying so" eval '[ $status -eq 130 ] && grep -qx "rxvm: interrupted" "$work/int.out"'
-check "and leaves no process and no temporary file" eval '[ -z "$(pgrep -f "$work/tmpdir")" ] && [ -z "$(ls -A "$work/tmpdir")" ]'
+check "and leaves no process and no temporary file" eval '[ -z "$(running)" ] && [ -z "$(ls -A "$work/tmpdir")" ]'
+# Killed outright, rxvm alone, it runs no trap: QEMU dies with it, and the
+# next run (the one below) removes the folder it left.
+TMPDIR=$work/tmpdir "$top/tools/vm/rxvm" -s "$work/long.sh" -o "$work/long.png" </dev/null >"$work/kill.out" 2>&1 &
+rxvm_pid=$!
+wait_for 300 grep -q '^line 1' "$work/kill.out" 2>/dev/null
+kill -KILL $rxvm_pid
+wait $rxvm_pid 2>/dev/null
+wait_for 10 eval '[ -z "$(running)" ]'
+check "a SIGKILL of rxvm alone leaves no process: $(running)" test -z "$(running)"
 
 # A machine that cannot start (a processor QEMU does not know), piped as a
 # user would: QEMU's message, status 1 at once, no process and no temporary
@@ -257,7 +268,7 @@ status=${PIPESTATUS[0]}
 check "a machine that cannot start ends rxvm with status 1 ($status)" test $status -eq 1
 check "with QEMU's message" grep -q "unable to find CPU model '4Kx'" "$work/never.out"
 check "and rxvm's: QEMU could not start it" grep -q "^rxvm: QEMU could not start the machine" "$work/never.out"
-check "leaving no process" test -z "$(pgrep -f "$work/tmpdir")"
-check "and no temporary file" test -z "$(ls -A "$work/tmpdir")"
+check "leaving no process" test -z "$(running)"
+check "and no temporary file, nor the one the killed run left" test -z "$(ls -A "$work/tmpdir")"
 
 finish
