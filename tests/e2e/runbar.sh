@@ -116,6 +116,8 @@ check "the job was still running" kill -0 "${pid:-0}"
 # The job's shell cannot change the host's own folders.
 sim "$prog" 'touch /usr/simrx-probe /etc/simrx-probe; echo $? >/tmp/touched' >/dev/null 2>&1
 check "a job cannot write the host's /usr or /etc" test "$(cat "$root/tmp/touched")" != 0 -a ! -e /usr/simrx-probe
+sim "$prog" 'stat -c %a /tmp >/tmp/mode' >/dev/null 2>&1
+check "its /tmp is sticky, as a box's is" test "$(cat "$root/tmp/mode")" = 1777
 
 # Failures of the calls runbar makes, one a row: call | which one (its trace
 # line) | error | status | message | the end cap drawn (yes/no). A failed read
