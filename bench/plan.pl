@@ -71,7 +71,7 @@ for (rows($mutants)) {
     my ($id, $file, $line, $function) = @$_;
     my $site = join "\t", @$_[1, 3, 5, 6, 7];
     my @tests;
-    if ($file eq 'splash/paint.cpp' && in_branch($file, '__mips__', $line)) {
+    if ($file eq 'splash/paint_mips.hpp') {
         @tests = ('mips:paint_test', 'receiver:target_cost');
     } elsif ($file eq 'tools/picture/paintpic.cpp' && in_branch($file, 'PAINTPIC_FOR_METER', $line)) {
         @tests = ('receiver:target_cost');
