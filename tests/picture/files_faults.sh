@@ -19,12 +19,12 @@ done
 check "the files they would have replaced are as they were" diff -r "$tmp/before" "$tmp/out"
 # The calls that make a replacement lasting, failing (strace's fault
 # injection): faults (a word each) | status | what fbshot says | the file
-# after, old or new (no message where none is said). A write failing inside the PNG is said by the PNG writer.
-# A folder that refuses the temporary file (read-only, or not the user's to
-# write) has the file written in place; a full one fails.
+# after, old or new (no message where none is said). A write failing inside
+# the PNG is said by the PNG writer. A folder that refuses the temporary
+# file (full, read-only, or not the user's to write) is named.
 # the temporary file's open and the folder's, by their numbers among the calls of openat
 opens=$(traced -o /dev/stdout -e trace=openat "$bin/fbshot" -b "$tmp/noise.fb" "$tmp/out/screen.png" 2>/dev/null)
-beside=$(awk '/openat\(/ { n++ } /\/\.screen\.png\./ { print n; exit }' <<<"$opens")
+beside=$(awk '/openat\(/ { n++ } /\/\.rx[0-9]*"/ { print n; exit }' <<<"$opens")
 folder=$(awk '/openat\(/ { n++ } /O_DIRECTORY/ { print n; exit }' <<<"$opens")
 closed=$(closing "$bin/fbshot" -b "$tmp/noise.fb" "$tmp/out/screen.png")
 while IFS='|' read -r fault status said after; do
@@ -38,15 +38,24 @@ while IFS='|' read -r fault status said after; do
 done <<TABLE
 fsync:error=EIO:when=1|1|^fbshot: $tmp/out/screen.png: Input/output error$|old
 rename,renameat,renameat2:error=EXDEV|1|^fbshot: $tmp/out/screen.png: Invalid cross-device link$|old
-fsync:error=EIO:when=2|1|^fbshot: $tmp/out/: Input/output error$|new
+fsync:error=EIO:when=2|1|^fbshot: $tmp/out/screen.png: written, but its folder could not be synced: Input/output error$|new
 fsync:error=EINVAL:when=2|0||new
 openat:error=EMFILE:when=$folder|0||new
 fcntl:error=EBADF:when=1|1|^fbshot: $tmp/out/screen.png: Bad file descriptor$|old
-openat:error=ENOSPC:when=$beside|1|^fbshot: $tmp/out/screen.png: No space left on device$|old
-openat:error=EROFS:when=$beside|0||new
-openat:error=EPERM:when=$beside|0||new
+openat:error=ENOSPC:when=$beside|1|^fbshot: cannot make a new file in $tmp/out/: No space left on device$|old
+openat:error=EROFS:when=$beside|1|^fbshot: cannot make a new file in $tmp/out/: Read-only file system$|old
+openat:error=EPERM:when=$beside|1|^fbshot: cannot make a new file in $tmp/out/: Operation not permitted$|old
 close:error=EIO:when=$closed|1|^fbshot: $tmp/out/screen.png: Input/output error$|old
 fsync:error=EIO:when=1 close:error=EBADF:when=$closed|1|^fbshot: $tmp/out/screen.png: Input/output error$|old
 write:error=EIO:when=1|1|^fbshot: $tmp/out/screen.png: cannot write the PNG file (Write Error: Input/output error)$|old
+TABLE
+# picenc says the file is as it was only when not one byte of it changed:
+# fault | what picenc says
+while IFS='|' read -r fault said; do
+    faulted "$fault" "$bin/picenc" "$tmp/ours.png" "$tmp/out/pic_data.cpp" >/dev/null 2>"$tmp/err"
+    check "picenc with $fault says: $(cat "$tmp/err")" grep -qx -- "$said" "$tmp/err"
+done <<TABLE
+fsync:error=EIO:when=1|picenc: $tmp/out/pic_data.cpp: Input/output error; $tmp/out/pic_data.cpp is left as it was
+fsync:error=EIO:when=2|picenc: $tmp/out/pic_data.cpp: written, but its folder could not be synced: Input/output error
 TABLE
 finish

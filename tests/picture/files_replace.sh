@@ -1,18 +1,16 @@
 # SPDX-FileCopyrightText: The rxtools authors
 # SPDX-License-Identifier: MIT
 # What the picture tools replace, as cp does: a link's target, a file's
-# mode and owner, its extended attributes and ACL, a file of two names; a
-# FIFO, /dev/stdout and /dev/fd written through, where the caller stands.
+# mode and owner, a file of two names; a new file as any new one, under a
+# name of 255 bytes too; a FIFO, /dev/stdout and /dev/fd written through,
+# where the caller stands.
 #   tests/picture/files_replace.sh TOOLS-FOLDER
 . "$(dirname "$0")/tools_lib.sh"
 suite=files-replace
 files_setup
 cd "$tmp/out" || exit 1
 # What the tools replace, as cp treats it: a link's target (the link stays),
-# the file's mode (and owner, as root); a FIFO and an open file of /proc
-# (what /dev/stdout is) written straight through; a file the user may write
-# in a folder they may not, written in place; and a tool stopped half way
-# leaves no temporary file.
+# the file's mode (and owner, as root).
 cp "$tmp/before/screen.png" real.png && chmod 640 real.png && ln -s real.png link.png
 [ "$(id -u)" -eq 0 ] && chown 65534:65534 real.png
 "$bin/fbshot" -b "$tmp/mips.fb" link.png 2>/dev/null
@@ -51,57 +49,24 @@ for i in $(seq 40); do ln -s l$i l$((i - 1)); done; : >l40|l0|l40
 for i in $(seq 41); do ln -s l$i l$((i - 1)); done; : >l41|l0|refused
 ln -s b a; ln -s a b|a|refused
 TABLE
-# A file of two names is written in place, so that both show the picture;
-# and one stopped while its bytes go in is whole all the same.
+# A file of two names: the name given gets the picture, the other keeps the
+# old content, as after sed -i.
 cp "$tmp/noise.png" one.png && ln one.png two.png
 "$bin/fbshot" -b "$tmp/mips.fb" one.png 2>/dev/null
-check "a file of two names is written in place: both show the picture" \
-    eval 'cmp -s two.png "$tmp/want.png" && [ "$(stat -c %i one.png)" = "$(stat -c %i two.png)" ]'
-second=$(traced -o /dev/stdout -e trace=openat,write "$bin/fbshot" -b "$tmp/noise.fb" one.png 2>/dev/null |
-    awk '/^[0-9]+ +write\(/ { n++ } /openat\(.*"one\.png", O_WRONLY\|O_CLOEXEC\)/ { print n + 2; exit }')
-cp "$tmp/want.png" one.png
-faulted write:signal=TERM:when=$second "$bin/fbshot" -b "$tmp/noise.fb" one.png 2>/dev/null
-got=$?
-check "SIGTERM in its second block's write: the picture is written whole, then the tool dies of it ($got)" \
-    eval '[ $got -eq 143 ] && cmp -s two.png "$tmp/noise.png"'
-# Its extended attributes (its ACL among them) go with a replaced file; one
-# the file system refuses is dropped, and said.
-cp "$tmp/before/screen.png" marked.png
-if setfattr -n user.mark -v kept marked.png 2>/dev/null && setfacl -m u:65534:r marked.png 2>/dev/null; then
-    setfattr -n user.one -v k marked.png && setfattr -n user.empty marked.png # values of one byte and of none
-    "$bin/fbshot" -b "$tmp/mips.fb" marked.png 2>"$tmp/err"
-    check "a file's extended attributes and ACL are kept: $(cat "$tmp/err")" eval '[ ! -s "$tmp/err" ] &&
-        [ "$(getfattr --only-values -n user.mark marked.png)" = kept ] && getfacl -cn marked.png | grep -qx "user:65534:r--" &&
-        [ "$(getfattr --only-values -n user.one marked.png)" = k ] && [ "$(getfattr --only-values -n user.empty marked.png | wc -c)" = 0 ]'
-    # fault | what fbshot says (- for nothing) as it writes the picture
-    while IFS='|' read -r fault said; do
-        faulted "$fault" "$bin/fbshot" -b "$tmp/noise.fb" marked.png 2>"$tmp/err"
-        got=$?
-        check "with $fault the picture is written (status $got), $(head -1 "$tmp/err")" eval '[ $got -eq 0 ] &&
-            cmp -s marked.png "$tmp/noise.png" && if [ "$said" = - ]; then [ ! -s "$tmp/err" ]; else grep -qx "$said" "$tmp/err"; fi'
-        setfattr -n user.mark -v kept marked.png
-    done <<'TABLE'
-fsetxattr:error=EOPNOTSUPP|fbshot: marked.png: the attribute user.mark was dropped: Operation not supported
-listxattr:error=EIO|fbshot: marked.png: its extended attributes were dropped: Input/output error
-listxattr:error=EOPNOTSUPP|-
-TABLE
+check "a file of two names: the name given gets the picture, the other keeps the old" \
+    eval 'cmp -s one.png "$tmp/want.png" && cmp -s two.png "$tmp/noise.png"'
+# A name of 255 bytes, the most a name may have, takes the picture as cp would.
+long=$(printf '%0251d.png' 0)
+"$bin/fbshot" -b "$tmp/mips.fb" "$long" 2>"$tmp/err"
+check "a name of 255 bytes: $(cat "$tmp/err")" cmp -s "$long" "$tmp/want.png"
+rm -f "$long"
+# A new file takes the folder's default ACL, as any new file does.
+mkdir acl
+if setfacl -d -m u:65534:r acl 2>/dev/null; then
+    "$bin/fbshot" -b "$tmp/mips.fb" acl/new.png 2>/dev/null
+    check "a new file takes the folder's default ACL" eval 'getfacl -cn acl/new.png | grep -qx "user:65534:r--"'
 else
-    echo "skipped: this file system keeps no extended attributes or ACLs ($tmp)"
-fi
-# The most extended attributes a file may have, kept: 256 names of 255 bytes
-# (a list of 65,536), one value of 65,536 bytes (a tmpfs keeps them, ext4 not).
-mkdir most
-if mount -t tmpfs -o size=1m rxmost most 2>/dev/null && cp "$tmp/before/screen.png" most/screen.png &&
-    { echo "# file: most/screen.png"; for i in $(seq 255); do printf 'user.%0250d=0x6b\n' "$i"; done
-        printf 'user.%0250d=0x%0131072d\n' 256 0; } | setfattr --restore=- 2>/dev/null; then
-    getfattr -d -e hex most/screen.png >"$tmp/most.before"
-    "$bin/fbshot" -b "$tmp/mips.fb" most/screen.png 2>"$tmp/err"
-    kept=$(getfattr -d -e hex most/screen.png | cmp -s - "$tmp/most.before"; echo $?)
-    umount most
-    check "the most attributes a file may have are kept ($kept): $(cat "$tmp/err")" eval '[ $kept -eq 0 ] && [ ! -s "$tmp/err" ]'
-else
-    umount most 2>/dev/null
-    echo "skipped: no tmpfs that keeps user attributes (Linux 6.6 and later, as root) for the most attributes"
+    echo "skipped: this file system keeps no ACLs ($tmp)"
 fi
 # A FIFO is written through, whenever its reader comes and however slowly
 # it reads: the reader | what it is (standard input open for writing too,
@@ -136,7 +101,7 @@ done
 { echo header; head -c 100000 /dev/urandom; } >framed-in # and its standard input, open for writing too
 { dd bs=7 count=1 of=/dev/null 2>/dev/null && "$bin/fbshot" -b "$tmp/mips.fb" /dev/stdin; } 0<>framed-in 2>/dev/null
 check "/dev/stdin: the caller's input before the picture stays, the rest is cut" cmp -s framed-in <(echo header; cat "$tmp/want.png")
-for out in /dev/stdout /proc/self/fd/1; do
+for out in /dev/stdout /proc/self/fd/1 /proc/thread-self/fd/1; do
     head -c 3000000 /dev/urandom >long.png
     inode=$(stat -c %i long.png)
     "$bin/fbshot" -b "$tmp/mips.fb" $out 1<>long.png 2>"$tmp/err"

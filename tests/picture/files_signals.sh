@@ -1,7 +1,8 @@
 # SPDX-FileCopyrightText: The rxtools authors
 # SPDX-License-Identifier: MIT
-# A picture tool stopped half way by a signal leaves no temporary file;
-# one that ignores the signal (nohup) goes on.
+# A picture tool ended half way by a signal leaves no temporary file, by
+# any signal that ends a process and can be caught; one that ignores the
+# signal (nohup) goes on.
 #   tests/picture/files_signals.sh TOOLS-FOLDER
 . "$(dirname "$0")/tools_lib.sh"
 suite=files-signals
@@ -10,31 +11,32 @@ cd "$tmp/out" || exit 1
 # held WHEN GLOB SIGNAL IGNORED COMMAND...: COMMAND held in its WHEN-th
 # flush to the disk (strace delays it), with the signals IGNORED ignored as
 # nohup leaves them, and sent SIGNAL once a temporary file GLOB is there; its
-# status. SIGINT finds it as a terminal's Ctrl-C does, not ignored as a
-# background job's.
+# status. SIGINT and SIGQUIT find it as a terminal's keys do, not ignored
+# as a background job's.
 held() {
     local when=$1 glob=$2 signal=$3 ignored=$4 tracer
     shift 4
-    perl -e '$SIG{INT} = "DEFAULT"; $SIG{$_} = "IGNORE" for split " ", shift; exec @ARGV' "$ignored" \
+    perl -e '$SIG{INT} = $SIG{QUIT} = "DEFAULT"; $SIG{$_} = "IGNORE" for split " ", shift; exec @ARGV' "$ignored" \
         env ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -o /dev/null -e inject=fsync:delay_enter=500000:when="$when" "$@" 2>/dev/null &
     tracer=$!
     wait_for 50 eval 'compgen -G "$glob" >/dev/null'
     pkill -"$signal" -P $tracer -x "$(basename "$1")"
     wait $tracer 2>/dev/null
 }
-for stop in TERM INT HUP; do
-    held 1 '.stopped*' $stop '' "$bin/fbshot" -b "$tmp/mips.fb" stopped.png
+for stop in TERM INT HUP QUIT USR1 USR2 ALRM PIPE XCPU VTALRM PROF; do
+    rm -f stopped.png
+    (ulimit -c 0 && held 1 '.rx*' $stop '' "$bin/fbshot" -b "$tmp/mips.fb" stopped.png)
     got=$?
     check "fbshot stopped by SIG$stop leaves no temporary file nor a file, and dies of it ($got)" \
-        eval '[ -z "$(ls -A | grep stopped)" ] && [ $got -eq $((128 + $(kill -l $stop))) ]'
+        eval '[ -z "$(ls -A | grep -e stopped -e "^\.rx")" ] && [ $got -eq $((128 + $(kill -l $stop))) ]'
 done
 # mkpictures stopped in its third picture, whose name is shorter than the second's.
 mkdir many
-held 5 'many/.logo*' TERM '' "$bin/mkpictures" many
+held 5 'many/.rx*' TERM '' "$bin/mkpictures" many
 got=$?
 check "mkpictures stopped in logo.png leaves no temporary file ($got): $(ls -A many | tr '\n' ' ')" \
     eval '[ -z "$(ls -A many | grep "^\.")" ] && [ ! -e many/logo.png ] && [ $got -eq 143 ]'
 # Under nohup, SIGHUP stays ignored and the picture is written.
-held 1 '.kept*' HUP HUP "$bin/fbshot" -b "$tmp/mips.fb" kept.png
+held 1 '.rx*' HUP HUP "$bin/fbshot" -b "$tmp/mips.fb" kept.png
 check "fbshot under nohup goes on after SIGHUP" cmp -s kept.png "$tmp/want.png"
 finish

@@ -172,25 +172,25 @@ while IFS='|' read -r args status said; do
 done <<TABLE
 mkpictures|2|^usage: mkpictures FOLDER$
 mkpictures $tmp/made $tmp/made|2|^usage: mkpictures
-mkpictures $tmp/none|1|^mkpictures: .*$tmp/none/noise.png
+mkpictures $tmp/none|1|^mkpictures: cannot make a new file in $tmp/none/: No such file or directory$
 drawsplash|2|^usage: drawsplash OUTPUT.png$
-drawsplash $tmp/none/ours.png|1|^drawsplash: .*$tmp/none/ours.png
+drawsplash $tmp/none/ours.png|1|^drawsplash: cannot make a new file in $tmp/none/: No such file or directory$
 fbshot -b $tmp/mips.fb|2|^usage: fbshot
 fbshot -b $tmp/mips.fb $tmp/shot.png $tmp/more.png|2|^usage: fbshot
 fbshot -x $tmp/mips.fb $tmp/shot.png|2|^usage: fbshot
 fbshot -b -s|2|^usage: fbshot
 fbshot|2|top byte 0xFF, and said$
 fbshot -b $tmp/none.fb $tmp/shot.png|1|^fbshot: $tmp/none.fb: No such file or directory$
-fbshot -b $tmp/mips.fb $tmp/none/shot.png|1|^fbshot: .*$tmp/none/shot.png
+fbshot -b $tmp/mips.fb $tmp/none/shot.png|1|^fbshot: cannot make a new file in $tmp/none/: No such file or directory$
 fbshot $tmp/short.fb $tmp/shot.png|1|holds 1658879 bytes, a frame buffer has 1658880
 paintpic|2|^usage: paintpic PICTURE.words
 paintpic -m $tmp/ours.words|2|^usage: paintpic
 paintpic -x $tmp/ours.words $tmp/out.fb|2|^usage: paintpic
 paintpic -m $tmp/none.words $tmp/out.fb|1|^paintpic: $tmp/none.words: No such file or directory$
-paintpic -m $tmp/ours.words $tmp/none/out.fb|1|^paintpic: .*$tmp/none/out.fb
+paintpic -m $tmp/ours.words $tmp/none/out.fb|1|^paintpic: cannot make a new file in $tmp/none/: No such file or directory$
 mksample|2|^usage: mksample ROOT$
 mksample $tmp/file|1|^mksample: $tmp/file/pvr/SERVICES: .
 picenc -x.png out.cpp|1|^picenc: -x.png: No such file or directory$
-picenc $tmp/ours.png $tmp/none/out.cpp|1|^picenc: .*$tmp/none/out.cpp.*; $tmp/none/out.cpp is left as it was$
+picenc $tmp/ours.png $tmp/none/out.cpp|1|^picenc: cannot make a new file in $tmp/none/: No such file or directory; $tmp/none/out.cpp is left as it was$
 TABLE
 finish

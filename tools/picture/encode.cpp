@@ -176,7 +176,8 @@ std::string generated_source(std::span<const std::uint32_t> words, const std::st
     std::string s = "// SPDX-FileCopyrightText: The rxtools authors\n"
                     "// SPDX-License-Identifier: MIT\n"
                     "//\n"
-                    "// Generated from " + std::string(in_path) +
+                    "// Generated from " +
+                    std::string(in_path) +
                     " by picenc, which checked that it paints that\n"
                     "// picture; do not edit. To regenerate (the test pic_in_sync runs this\n"
                     "// line for splash/pic_data.cpp):\n"

@@ -107,8 +107,11 @@ static bool write_output(const options& o, const std::vector<std::uint32_t>& wor
         bytes = generated_source(words, recorded_options(o), o.in_path, o.out_path);
     }
     std::string why;
-    if (!write_whole_file(o.out_path, bytes, why)) {
-        fprintf(stderr, "picenc: %s; %s is left as it was\n", why.c_str(), o.out_path);
+    bool touched = false;
+    if (!write_whole_file(o.out_path, bytes, why, &touched)) {
+        if (!touched) // not one byte of it changed
+            why += std::string("; ") + o.out_path + " is left as it was";
+        fprintf(stderr, "picenc: %s\n", why.c_str());
         return false;
     }
     return true;
