@@ -40,7 +40,7 @@ export RX_FIRST_FAILURE=1 # a test script stops at its first failed check
 export GTEST_FAIL_FAST=1 # and a run of GoogleTest cases at its first failed case
 . "$top/tests/lib.sh"
 usage() { echo "usage: bench/mutate.sh [-j WORKERS] [-a | -r | -s] [--since REV] [PATH...]" >&2; exit 2; }
-workers=2 mode=all since= keep=1
+workers=2 mode=all since='' keep=1
 paths=()
 while [ $# -gt 0 ]; do
     case $1 in
@@ -156,10 +156,10 @@ sync_tree() {
 # holding the test's output open after the test is stopped).
 sweep() {
     local p
-    for p in $(find /proc -mindepth 2 -maxdepth 2 \( -name root -o -name exe \) -lname "$1/*" 2>/dev/null); do
+    while read -r p; do
         p=${p#/proc/}
         kill -9 "${p%/*}" 2>/dev/null
-    done
+    done < <(find /proc -mindepth 2 -maxdepth 2 \( -name root -o -name exe \) -lname "$1/*" 2>/dev/null)
 }
 
 # limited TREE SECONDS COMMAND...: COMMAND, in TREE; past SECONDS it is
@@ -169,7 +169,7 @@ sweep() {
 # signal cleans up nothing, and a hung mutant may have written there until
 # its limit.
 limited() {
-    local tree=$1 limit=$2 watchdog= status said=$work/said-$BASHPID tmp
+    local tree=$1 limit=$2 watchdog='' status said=$work/said-$BASHPID tmp
     shift 2
     tmp=$(mktemp -d "/tmp/rxtest-$$-XXXXXX") && chmod 1777 "$tmp" || return 1
     # (a GoogleTest case starts no simulated receiver; the map's two jobs
@@ -229,7 +229,7 @@ sources() {
     local name=${1#*:}
     name=${name%%/*}
     case $name in
-        bar_test | paint_test | verdump_test) echo tests/unit/$name.cpp ;;
+        bar_test | paint_test | verdump_test) echo "tests/unit/$name.cpp" ;;
         encode_test) echo tests/picture/encode_test.cpp ;;
         target_cost) echo bench/target_cost.sh bench/meter.cpp ;;
         *) awk -F'\t' -v n="$name" '$1 == n { print $2 }' "$cache/coverage/scripts.tsv"
@@ -250,7 +250,7 @@ run_test() {
 # together TEST...: the tests, the GoogleTest cases of one program that
 # follow each other joined into one run of it (PRESET:BINARY/CASE:CASE...).
 together() {
-    local t unit= program= p
+    local t unit='' program='' p
     for t in "$@"; do
         p=
         [[ $t == */* ]] && p=${t%%/*}
@@ -319,7 +319,7 @@ prepare() {
 # $work/test-ids, run in TREE: its lines in $work/map-JOB.tsv, its time in
 # times-JOB.tsv, and in failing-JOB those that fail in the coverage build.
 map_tests() {
-    local tree=$1 job=$2 t name f start counters=/tmp/rxcov-$$-$2 failing= shared=1
+    local tree=$1 job=$2 t name f start counters=/tmp/rxcov-$$-$2 failing='' shared=1
     : >"$work/map-$job.tsv"
     : >"$work/times-$job.tsv"
     while read -r t; do
@@ -327,7 +327,7 @@ map_tests() {
         rm -rf "$counters" && mkdir -m 1777 "$counters"
         start=$(date +%s%N)
         # every check of a script, past one that fails for the counters' sake
-        RX_FIRST_FAILURE= RX_COVERAGE_RUN=-$$-$job run_test "$tree" "coverage:${t#native:}" 600 || failing+=" $t"
+        RX_FIRST_FAILURE='' RX_COVERAGE_RUN=-$$-$job run_test "$tree" "coverage:${t#native:}" 600 || failing+=" $t"
         printf '%s\t%s\n' "$t" $((($(date +%s%N) - start) / 1000000)) >>"$work/times-$job.tsv"
         # Beside each process's counters, the notes of their object (whose
         # path the counters' name spells with # for /).
@@ -419,7 +419,8 @@ next_mutant() {
 # its file, verdict, seconds, tests and milliseconds of builds to
 # $cache/seconds-I.tsv.
 worker() {
-    local i=$1 tree=$cache/tree-$i id file line func digest op n text tests plan t verdict by detail status started
+    local i=$1
+    local tree=$cache/tree-$i id file line func digest op n text tests plan t verdict by detail status started
     local k row building built seconds
     local -A passed
     local said=$work/said-$BASHPID # what a test it runs says
@@ -438,8 +439,10 @@ worker() {
             for t in $tests; do
                 [ -n "${passed[$t]:-}" ] && continue
                 prepare "$tree" "${t%%:*}" || return 1
-                build_for "$tree" "$t" && run_test "$tree" "$t" 600 ||
-                    { echo "mutate: $t fails on the unmutated tree" >&2; return 1; }
+                if ! { build_for "$tree" "$t" && run_test "$tree" "$t" 600; }; then
+                    echo "mutate: $t fails on the unmutated tree" >&2
+                    return 1
+                fi
                 passed[$t]=1
             done
             cp "$tree/$file" "$work/orig-$i"
@@ -485,6 +488,7 @@ if [ $mode != score ]; then
         "$cache/last.tsv" >"$work/plan.tsv"
     declare -A digests
     while IFS=$'\t' read -r id tests; do
+        # shellcheck disable=SC2086 # the tests, a word each
         [ -n "${digests[$tests]:-}" ] || digests[$tests]=$(plan_digest $tests)
         printf '%s\t%s\t%s\n' "$id" "$tests" "${digests[$tests]}"
     done <"$work/plan.tsv" >"$work/plan-digests.tsv"
@@ -560,6 +564,7 @@ if [ $mode != score ]; then
     cat "$work/reused.tsv" >>"$work/results.tsv"
     # The new verdicts in place of the old: a whole run's files anew, else by site.
     if [ $mode = all ] && [ -z "$since" ]; then
+        # shellcheck disable=SC2086 # the files, a word each
         printf '%s\n' $files >"$work/files"
         awk -F'\t' 'NR == FNR { run[$0] = 1; next } !($1 in run)' "$work/files" "$cache/last.tsv" 2>/dev/null
     else

@@ -69,7 +69,8 @@ for png in "$@"; do
         [ $stretch = 2 ] && { [ "$png" = "$1" ] || continue; label=memcpy words=- tokens=-; }
         printf '%-10s %8s %7s %10s %7s  %-28s %7s %6s\n' "$label" "$words" "$tokens" "$insns" "$per" "$kinds" \
             "$writes" "$others"
-        [ $stretch = 1 ] && [ $check = 1 ] || continue
+        [ "$stretch" = 1 ] || continue
+        [ "$check" = 1 ] || continue
         max=$(limit "$label")
         problems=()
         [ "$differ" = 0 ] || problems+=("the screen differs from the picture in $differ pixels")

@@ -50,6 +50,7 @@ useradd -m -s /bin/bash "$newcomer" || exit 1
 
 # The documents, in order: the README, then those its "Read on" names.
 if [ $# -eq 0 ]; then
+    # shellcheck disable=SC2046 # the documents' names, a word each
     set -- README.md $(sed -n '/^## Read on/,$p' "$top/README.md" | grep -o '(docs/[a-z-]*\.md)' | tr -d '()')
 fi
 
@@ -83,8 +84,8 @@ account() {
     case $1 in
         root) account=(env -i HOME=/root USER=root LOGNAME=root
             PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin ${RX_CACHE:+RX_CACHE=$RX_CACHE} TERM=dumb) ;;
-        user) account=(setpriv --reuid=$newcomer --regid=$newcomer --init-groups env -i HOME="$home" USER=$newcomer
-            LOGNAME=$newcomer PATH=/usr/local/bin:/usr/bin:/bin TERM=dumb) ;;
+        user) account=(setpriv --reuid="$newcomer" --regid="$newcomer" --init-groups env -i HOME="$home" USER="$newcomer"
+            LOGNAME="$newcomer" PATH=/usr/local/bin:/usr/bin:/bin TERM=dumb) ;;
         nobody) account=(setpriv --reuid=nobody --regid=nogroup --init-groups env -i HOME=/nonexistent USER=nobody
             LOGNAME=nobody PATH=/usr/local/bin:/usr/bin:/bin TERM=dumb) ;;
     esac

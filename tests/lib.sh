@@ -96,8 +96,10 @@ on_overlaid_machine() {
     unset RX_OVERLAID
     overlaid=$(mktemp -d /tmp/rxoverlay.XXXXXX) || return 1
     for d in "${dirs[@]}"; do
-        mkdir -p "$overlaid$d/upper" "$overlaid$d/work" &&
-            mount -t overlay overlay -o "lowerdir=$d,upperdir=$overlaid$d/upper,workdir=$overlaid$d/work" "$d" ||
-            { rm -rf "$overlaid"; return 1; }
+        if ! { mkdir -p "$overlaid$d/upper" "$overlaid$d/work" &&
+            mount -t overlay overlay -o "lowerdir=$d,upperdir=$overlaid$d/upper,workdir=$overlaid$d/work" "$d"; }; then
+            rm -rf "$overlaid"
+            return 1
+        fi
     done
 }

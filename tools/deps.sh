@@ -11,7 +11,7 @@ packages=(
     libpng-dev googletest libgtest-dev libbenchmark-dev
     g++-mips-linux-gnu qemu-user
     clang libclang-rt-14-dev clang-format clang-tidy cppcheck
-    strace imagemagick musl-dev attr acl bubblewrap
+    strace imagemagick musl-dev attr acl bubblewrap shellcheck
     # every file's licence; the oldest compiler the plain build is held to
     reuse g++-11
     # the mutation harness's reading of gcov's coverage, and its cache of compiled mutants

@@ -135,9 +135,11 @@ build_builtins() {
         '*/compiler-rt/lib/builtins/*' '*/compiler-rt/LICENSE.TXT' || return 1
     src=$(echo "$work"/src/*/compiler-rt)
     for f in $builtins; do
+        # shellcheck disable=SC2086 # the flags, a word each
         $cross-gcc $musl_cflags $headers -O2 -c "$src/lib/builtins/$f.c" -o "$work/src/$f.o" 2>>"$work/build.log" || return 1
     done
     mkdir -p "$work/prefix/lib"
+    # shellcheck disable=SC2046,SC2086 # the routines, a word each
     (cd "$work/src" && $cross-ar rcs "$work/prefix/lib/libbuiltins.a" $(printf '%s.o ' $builtins))
     cp "$src/LICENSE.TXT" "$work/prefix/LICENSE.compiler-rt"
 }
@@ -165,7 +167,7 @@ build_busybox() {
     mkdir -p "$khdr"
     for d in asm asm-generic linux mtd; do ln -sfn "/usr/$cross/include/$d" "$khdr/$d"; done
     say "building BusyBox for $cross on musl (about a minute)"
-    local make=(make -C "$src" CROSS_COMPILE=$cross- CC="$musl/bin/musl-gcc $musl_cflags -isystem $khdr" -j"$jobs")
+    local make=(make -C "$src" CROSS_COMPILE="$cross-" CC="$musl/bin/musl-gcc $musl_cflags -isystem $khdr" -j"$jobs")
     (cd "$src" && "${make[@]}" allnoconfig &&
         grep -E '^CONFIG_' "$busybox_config" | while IFS='=' read -r sym value; do
             sed -i -e "/^# $sym is not set\$/d" -e "/^$sym=/d" .config && echo "$sym=$value" >>.config
@@ -199,7 +201,7 @@ build_kernel() {
     say "building the emulated receiver's kernel ($name) (about 4 minutes on 2 cores)"
     tar xJf "$tarball" -C "$work/src" || return 1
     src=$work/src/linux-source-6.1
-    local make=(make -C "$src" ARCH=mips CROSS_COMPILE=$cross- -j"$jobs")
+    local make=(make -C "$src" ARCH=mips CROSS_COMPILE="$cross-" -j"$jobs")
     grep -v '=m$' "$src/arch/mips/configs/malta_defconfig" >"$src/arch/mips/configs/rxvm_defconfig"
     (cd "$src" && "${make[@]}" rxvm_defconfig &&
         scripts/kconfig/merge_config.sh -m .config "${kernel_configs[@]}" && "${make[@]}" olddefconfig &&
@@ -224,6 +226,7 @@ stop_children() {
     local pids pid alive i
     pids=$(descendants "$1")
     [ -n "$pids" ] || return 0
+    # shellcheck disable=SC2086 # the processes, a word each
     kill $pids 2>/dev/null
     for ((i = 0; i < 100; i++)); do
         alive=
@@ -241,15 +244,15 @@ lock() {
 # sweep_stale: the temporary folders that builds killed outright, watcher and
 # all, left in the cache, with what is still running of the build that
 # folder holds: the process group its script started, written there. A
-# folder is stale when nobody holds its entry's lock; this entry's lock is
-# held here already.
+# folder is stale when nobody holds its entry's lock (or there is none);
+# this entry's lock is held here already.
 sweep_stale() {
     local folder lock group
     for folder in "$cache"/.*.??????; do
         [ -d "$folder" ] || continue
         lock=${folder##*/.}
         lock=$cache/${lock%.*}.lock
-        if [ "$lock" != "$cache/$entry.lock" ]; then
+        if [ "$lock" != "$cache/$entry.lock" ] && [ -e "$lock" ]; then
             { exec 8<"$lock"; } 2>/dev/null || continue
             flock -n 8 || { exec 8<&-; continue; }
         fi
@@ -275,8 +278,8 @@ if [ "$name" = fetch ]; then
     work=$(mktemp -d "$cache/.fetch.XXXXXX")
     trap 'rm -rf "$work"' EXIT
     for package in musl llvm-toolchain-14; do
-        ensure_deb_src $package
-        download $package "$(source_version $package)"
+        ensure_deb_src "$package"
+        download "$package" "$(source_version "$package")"
     done
     exit 0
 fi
@@ -288,14 +291,14 @@ given="$(declare -f "$recipe" fetch config_took)
 $($cross-gcc -v 2>&1 | tail -1)"
 case $name in
     kernel*)
-        version=$(dpkg-query -W -f='${Version}' $package 2>/dev/null) || fail "package $package is missing"
+        version=$(dpkg-query -W -f='${Version}' "$package" 2>/dev/null) || fail "package $package is missing"
         given+=$(cat "${kernel_configs[@]}")
         ;;
     qemu-plugin)
         # The header must be that of the QEMU that loads the plugin: the
         # installed one's, or where the archive has moved on to a newer
         # update of the same QEMU (whose plugin interface is the same), that.
-        ensure_deb_src $package
+        ensure_deb_src "$package"
         version=$(dpkg-query -W -f='${source:Version}' qemu-user 2>/dev/null) || fail "package qemu-user is missing"
         if ! apt-cache showsrc qemu | grep -qxF "Version: $version"; then
             upstream=${version%-*}
@@ -304,8 +307,8 @@ case $name in
         fi
         ;;
     *)
-        ensure_deb_src $package
-        version=$(source_version $package)
+        ensure_deb_src "$package"
+        version=$(source_version "$package")
         given+=" $musl_cflags"
         [ "$name" = builtins ] && given+=" $builtins $(basename "$(dirname "$(bash "${BASH_SOURCE[0]}" musl)")")"
         if [ "$name" = busybox ]; then

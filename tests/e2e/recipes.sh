@@ -11,7 +11,7 @@ sim "$prog" true >/dev/null 2>&1 # lays out the root and puts runbar in /opt/bin
 sim "$(dirname "$prog")/../splash/splash" >/dev/null 2>&1 # and splash
 mkdir -p "$root/tmp/recipes"
 for name in $recipes; do
-    readme_block $name >"$root/tmp/recipes/$name.sh"
+    readme_block "$name" >"$root/tmp/recipes/$name.sh"
     check "recipe $name is in the documents" test -s "$root/tmp/recipes/$name.sh"
 done
 box_example >"$root/tmp/recipes/box-example.sh"

@@ -1,5 +1,6 @@
 # SPDX-FileCopyrightText: The rxtools authors
 # SPDX-License-Identifier: MIT
+# shellcheck shell=sh
 # The recipes for runbar's jobs (docs/pictures.md), run inside a receiver, the simulated one or the
 # emulated one with its BusyBox: each recipe DIR/NAME.sh as written, then
 # again with its dots counted instead of shown. Prints ok or FAILED a check.
@@ -9,6 +10,12 @@
 dir=$1
 ok() { echo "ok: $*"; }
 no() { echo "FAILED: $*"; }
+# verdict WHAT COMMAND...: ok or FAILED, as COMMAND succeeds.
+verdict() {
+    what=$1
+    shift
+    if "$@"; then ok "$what"; else no "$what"; fi
+}
 head -c 307200 /dev/urandom >/tmp/update.img
 # The box README's images, and a flash command that says what it flashed.
 mkdir -p /var/update /tmp/rbin
@@ -32,9 +39,9 @@ for recipe in "$dir"/*.sh; do
     status=$?
     if [ $status -eq 0 ] && [ ! -s /tmp/err ]; then ok "recipe $name runs and exits 0"; else no "recipe $name: status $status: $(cat /tmp/err)"; fi
     case $name in
-        copy-job) cmp -s /tmp/update.img /tmp/flash.img && ok "recipe $name copies the image" || no "recipe $name copies the image" ;;
-        kept-output) [ "$(grep -c unpacking /tmp/update.log)" -eq 10 ] && ok "recipe $name keeps the job's output" || no "recipe $name keeps the job's output" ;;
-        box-example) [ "$(grep -c '^flashed /var/update/' /tmp/update.log)" -eq 5 ] && ok "recipe $name flashes the 5 images" || no "recipe $name flashes the 5 images" ;;
+        copy-job) verdict "recipe $name copies the image" cmp -s /tmp/update.img /tmp/flash.img ;;
+        kept-output) verdict "recipe $name keeps the job's output" [ "$(grep -c unpacking /tmp/update.log)" -eq 10 ] ;;
+        box-example) verdict "recipe $name flashes the 5 images" [ "$(grep -c '^flashed /var/update/' /tmp/update.log)" -eq 5 ] ;;
         job-status)
             job 3
             sh "$recipe" >/tmp/out 2>/tmp/err
@@ -46,5 +53,5 @@ for recipe in "$dir"/*.sh; do
     { echo 'runbar() { sh -c "$1" | tr -cd . | wc -c >/tmp/dots; }'; cat "$recipe"; } >/tmp/count.sh
     sh /tmp/count.sh >/dev/null 2>&1
     dots=$(tr -d ' ' </tmp/dots)
-    [ "$dots" = 1000 ] && ok "recipe $name prints 1000 dots" || no "recipe $name prints $dots dots, not 1000"
+    verdict "recipe $name prints 1000 dots ($dots)" [ "$dots" = 1000 ]
 done

@@ -135,7 +135,7 @@ while IFS='|' read -r call which error want message capped; do
     check "$what: status $want" test $status -eq "$want"
     [ -z "$message" ] || check "$what: says \"$(eval "echo \"$message\"")\"" test "$(cat "$root/err")" = "$(eval "echo \"$message\"")"
     [ "$capped" = yes ] && cap_colour=$fg || cap_colour=$bg
-    check "$what: the end cap is ${cap_colour}" test "$(word $cap)" = $cap_colour
+    check "$what: the end cap is ${cap_colour}" test "$(word "$cap")" = "$cap_colour"
 done <<'TABLE'
 read|, 65536\)|EIO|1|read: $(errtext EIO)|no
 read|, 65536\)|EINTR|0||yes

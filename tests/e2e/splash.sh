@@ -7,6 +7,7 @@
 words_without_ff() { od -An -v -tx4 --endian="$endian" "$1" | tr -s ' ' '\n' | grep -c -v -E '^(ff.{6})?$'; }
 
 # Devices it cannot draw on: nothing drawn.
+# shellcheck disable=SC2119 # splash is given no argument
 refused_devices
 
 sim "$prog" ignored arguments >"$root/out" 2>"$root/err"

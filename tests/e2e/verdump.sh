@@ -10,7 +10,7 @@ mkdir -p "$(dirname "$list")" "$(dirname "$versions")"
 # line NAME NUMBER IDS: a list line with its fields at columns 0, 37 and 102.
 line() { printf '%-37s%-65s%s\n' "$1" "$2" "$3"; }
 # bytes HEX...: raw bytes from hex pairs.
-bytes() { for h in "$@"; do printf "\\x$h"; done; }
+bytes() { for h in "$@"; do printf '%b' "\\x$h"; done; }
 example() {
     bytes 00 01 04 4d 6d ca 00 00 05 05 ff 02
     head -c 16 /dev/zero

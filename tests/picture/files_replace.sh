@@ -132,5 +132,5 @@ check "with standard input closed, a file and a stream are written" \
     eval '[ $got -eq 0 ] && [ $piped -eq 0 ] && cmp -s no-stdin.png "$tmp/want.png" && cmp -s no-stdin-stdout.png "$tmp/want.png"'
 "$bin/picenc" "$tmp/ours.png" /dev/stdout 2>/dev/null | grep -c '^constexpr std::uint32_t pic' >picenc.count
 check "picenc writes /dev/stdout through" eval '[ -L /dev/stdout ] && [ "$(cat picenc.count)" = 1 ]'
-check "and no temporary file is left" test -z "$(ls -A | grep '^\.')"
+check "and no temporary file is left" test -z "$(find . -maxdepth 1 -name '.*' ! -name .)"
 finish

@@ -34,7 +34,7 @@ done
 mkdir many
 held 5 'many/.rx*' TERM '' "$bin/mkpictures" many
 got=$?
-check "mkpictures stopped in logo.png leaves no temporary file ($got): $(ls -A many | tr '\n' ' ')" \
+check "mkpictures stopped in logo.png leaves no temporary file ($got): $(find many -mindepth 1 -printf '%f ')" \
     eval '[ -z "$(ls -A many | grep "^\.")" ] && [ ! -e many/logo.png ] && [ $got -eq 143 ]'
 # Under nohup, SIGHUP stays ignored and the picture is written.
 held 1 '.rx*' HUP HUP "$bin/fbshot" -b "$tmp/mips.fb" kept.png

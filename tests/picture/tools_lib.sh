@@ -33,7 +33,7 @@ traced() { ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f 
 faulted() {
     local faults=$1
     shift
-    # shellcheck disable=SC2046 # one injection a word
+    # shellcheck disable=SC2046,SC2086 # one injection a word
     traced -o /dev/null $(printf -- '-e inject=%s ' $faults) "$@"
 }
 

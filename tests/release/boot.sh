@@ -57,7 +57,7 @@ said() { grep -x -- "rxvm: $1" "$work/$2.console" >/dev/null; }
 # read, - for none yet.
 eval "$(grep '^ended_with()' "$top/tools/vm/rxvm")"
 while IFS='|' read -r held want; do
-    printf "$held" >"$work/status"
+    printf %b "$held" >"$work/status"
     got=$(ended_with)
     check "rxvm reads '$held' as ${want/-/no status yet}" test "${got:--}" = "$want"
 done <<'TABLE'
@@ -206,7 +206,7 @@ TABLE
 # its own port); one that outlasts -t. Its name | its lines | rxvm's options
 # | status | what rxvm says.
 while IFS='|' read -r name lines options want says; do
-    printf "$lines" >"$work/$name.sh"
+    printf %b "$lines" >"$work/$name.sh"
     # shellcheck disable=SC2086 # the options are words
     "$top/tools/vm/rxvm" -s "$work/$name.sh" -o "$work/$name.png" $options </dev/null >"$work/$name.out" 2>&1
     status=$?
@@ -237,7 +237,7 @@ echo 'splash; i=0; while [ $i -lt 60 ]; do echo "line $i"; sleep 1; i=$((i + 1))
 SECONDS=0
 TMPDIR=$work/tmpdir timeout 60 "$top/tools/vm/rxvm" -s "$work/long.sh" -o "$work/long.png" </dev/null 2>/dev/null | head -3 >/dev/null
 status=${PIPESTATUS[0]}
-check "rxvm | head -3 ends rxvm with 141 ($status) within seconds ($SECONDS s)" test $status -eq 141 -a $SECONDS -lt 30
+check "rxvm | head -3 ends rxvm with 141 ($status) within seconds ($SECONDS s)" test "$status" -eq 141 -a "$SECONDS" -lt 30
 check "leaving no process and no temporary file" eval '[ -z "$(running)" ] && [ -z "$(ls -A "$work/tmpdir")" ]'
 # SIGINT as a terminal's Ctrl-C finds it: not ignored, whatever this test's
 # own shell inherited (perl's exec keeps what it sets).
@@ -265,7 +265,7 @@ check "a SIGKILL of rxvm alone leaves no process: $(running)" test -z "$(running
 # file left.
 TMPDIR=$work/tmpdir timeout 60 "$top/tools/vm/rxvm" -c 4Kx -o "$work/never.png" </dev/null 2>&1 | tail -3 >"$work/never.out"
 status=${PIPESTATUS[0]}
-check "a machine that cannot start ends rxvm with status 1 ($status)" test $status -eq 1
+check "a machine that cannot start ends rxvm with status 1 ($status)" test "$status" -eq 1
 check "with QEMU's message" grep -q "unable to find CPU model '4Kx'" "$work/never.out"
 check "and rxvm's: QEMU could not start it" grep -q "^rxvm: QEMU could not start the machine" "$work/never.out"
 check "leaving no process" test -z "$(running)"

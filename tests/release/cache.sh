@@ -23,7 +23,7 @@ wait_for 600 grep -q 'building musl' "$cache/stopped.err" 2>/dev/null
 kill $stopped
 wait $stopped
 check "a stopped build ends as a program stopped by SIGTERM does (status $?)" test $? -eq 143
-left=$(cd "$cache" && ls -d musl-* .musl-* 2>/dev/null | grep -v "\.lock$")
+left=$(cd "$cache" && find . -maxdepth 1 \( -name 'musl-*' -o -name '.musl-*' \) ! -name '*.lock')
 check "and leaves no entry and no temporary folder (${left:-nothing})" test -z "$left"
 
 # Killed outright, alone or with its whole process group (as timeout and a
@@ -35,7 +35,7 @@ for target in '$killed' '-- -$killed'; do
     killed=$!
     wait_for 600 eval 'grep -q "building musl" "$cache/killed.err" 2>/dev/null && [ "$(working)" -gt 0 ]'
     sleep 3 # well into the compiler's work
-    entry=$(cd "$cache" && ls -d .musl-* | sed 's/^\.//; s/\.[^.]*$//')
+    entry=$(cd "$cache" && find . -maxdepth 1 -name '.musl-*' -printf '%f\n' | sed 's/^\.//; s/\.[^.]*$//')
     eval "kill -KILL $target"
     wait $killed 2>/dev/null
     # The watcher looks twice a second; the build itself would take longer.
@@ -55,6 +55,7 @@ holder=$!
 bystander=$!
 setsid sleep 600 &
 builder=$!
+disown $builder
 echo $builder >"$cache/.$entry.AAAAAA/.group"
 running() { grep -q '^State:.*[RSD]' "/proc/$1/status" 2>/dev/null; }
 trap 'kill $holder $bystander $builder 2>/dev/null; rm -rf "$cache"' EXIT

@@ -136,11 +136,11 @@ while IFS='|' read -r name prog arg calls patterns; do
         done
     done
     printf 'faults: %-13s %2d calls, %3d occurrences x %d errors = %4d runs: %4d normal, %4d failed as said, %d other\n' \
-        "$name" $n_calls $n_occ $(wc -w <<<"$errors") $n_runs $n_normal $n_failed $((n_runs - n_normal - n_failed))
+        "$name" "$n_calls" "$n_occ" "$(wc -w <<<"$errors")" "$n_runs" "$n_normal" "$n_failed" $((n_runs - n_normal - n_failed))
     total_runs=$((total_runs + n_runs)) total_normal=$((total_normal + n_normal)) total_failed=$((total_failed + n_failed))
     total_calls=$((total_calls + n_calls)) total_occ=$((total_occ + n_occ))
 done <<<"$table"
 
 printf 'faults: all           %2d calls, %3d occurrences x %d errors = %4d runs: %4d normal, %4d failed as said, %d other\n' \
-    $total_calls $total_occ $(wc -w <<<"$errors") $total_runs $total_normal $total_failed $others
+    "$total_calls" "$total_occ" "$(wc -w <<<"$errors")" "$total_runs" "$total_normal" "$total_failed" "$others"
 [ $others -eq 0 ]

@@ -36,7 +36,9 @@ tarball=$tmp/dist/$name.tar.gz
 mkdir "$tmp/pc" && tar xzf "$tarball" -C "$tmp/pc"
 src=$tmp/pc/$name
 check "the tarball holds the tree under $name/, no .git" eval '[ -f "$src/CMakeLists.txt" ] && [ ! -e "$src/.git" ]'
-(cd "$tmp/pc" && export CC=gcc-11 CXX=g++-11 CMAKE_BUILD_PARALLEL_LEVEL=$(nproc) &&
+CMAKE_BUILD_PARALLEL_LEVEL=$(nproc)
+export CMAKE_BUILD_PARALLEL_LEVEL
+(cd "$tmp/pc" && export CC=gcc-11 CXX=g++-11 &&
     cmake -S "$name" -B build -DCMAKE_BUILD_TYPE=Release && cmake --build build && ctest --test-dir build --output-on-failure) \
     >"$tmp/pc.log" 2>&1
 check "unpacked, it builds with g++ 11 and passes ctest" test $? -eq 0 || tail -30 "$tmp/pc.log"
@@ -69,13 +71,14 @@ for way in plain musl; do
         plain) lines=${recipe//"\$PWD/$name/cmake/mips-linux-musl.cmake"/$tmp/toolchain.cmake} extra= ;;
         musl) lines=$recipe extra=" ./$doc/COPYRIGHT.musl ./$doc/LICENSE.compiler-rt" ;;
     esac
-    if ! (cd "$b" && export CMAKE_BUILD_PARALLEL_LEVEL=$(nproc) && eval "$lines") >"$b.log" 2>&1; then
+    if ! (cd "$b" && eval "$lines") >"$b.log" 2>&1; then
         tail -20 "$b.log"
         check "$way: the build configures, builds and installs" false
         continue
     fi
     installed=$(cd "$b/staging" && find . -type f | sort | tr '\n' ' ')
-    want=$(printf '%s\n' ./usr/bin/runbar ./usr/bin/splash ./usr/bin/verdump ./$doc/README ./$doc/LICENSE $extra | sort | tr '\n' ' ')
+    # shellcheck disable=SC2086 # the extra files, a word each
+    want=$(printf '%s\n' ./usr/bin/runbar ./usr/bin/splash ./usr/bin/verdump "./$doc/README" "./$doc/LICENSE" $extra | sort | tr '\n' ' ')
     check "$way: installed with DESTDIR: $installed" test "$installed" = "$want"
     check "$way: no tests built for the target" test ! -e "$b/build-mips-musl/tests/bar_test"
 done

@@ -8,7 +8,7 @@
 # and the same screen as the glibc build (build/mips) gives, and rxtools; the
 # simrx example (docs/receivers.md) as written.
 set -u
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/../.." || exit 1
 suite=receiver
 . tests/lib.sh
 release=build/receiver
@@ -26,7 +26,7 @@ for p in runbar splash verdump; do
         eval '! readelf -l "$release/$p/$p" | grep -q INTERP && readelf -d "$release/$p/$p" | grep -q "no dynamic section"'
 done
 for build in $release $glibc $multi; do
-    check "$build on the sample data" bash tests/release/sample_run.sh $build "$work/same-$(basename $build)"
+    check "$build on the sample data" bash tests/release/sample_run.sh "$build" "$work/same-$(basename "$build")"
 done
 for other in mips multicall; do
     check "the same report and screen as the release ($other)" eval 'cmp "$work/same-receiver/report" "$work/same-$other/report" &&
