@@ -45,7 +45,7 @@ mkdir -p "$other"
 ln -s "$musl/include" "$other/include"
 ln -s "$musl/lib" "$other/lib"
 cp "$musl/COPYRIGHT" "$other/COPYRIGHT"
-sed -i 's/^set(RX_ARCH_FLAGS -march=mips32 -fno-pie)$/set(RX_ARCH_FLAGS -march=mips32 -fno-pie -DRX_NEW_FLAG)/' \
+sed -i 's/^set(RX_ARCH_FLAGS -march=mips32 -fno-pie -msoft-float)$/set(RX_ARCH_FLAGS -march=mips32 -fno-pie -msoft-float -DRX_NEW_FLAG)/' \
     cmake/mips-linux-musl.cmake
 RX_MUSL=$other cmake --preset receiver >"$tmp/again.log" 2>&1
 check "the tree reconfigures after its toolchain changed" test $? -eq 0 || tail -20 "$tmp/again.log"
