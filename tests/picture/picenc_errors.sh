@@ -68,7 +68,7 @@ a.png b.cpp c.cpp|2|expected PICTURE.png and OUTPUT, got 3 arguments
 a.png|2|expected PICTURE.png and OUTPUT, got 1 argument
 |2|expected PICTURE.png and OUTPUT, got 0 arguments
 --max-bytes 20812 good.png big.cpp|0|-
---max-bytes 20811 good.png big.cpp|1|needs 20812 bytes in splash, more than --max-bytes 20811; smoothing and then fewer colours, after the resize (ImageMagick's -blur 0x3 -posterize 8)
+--max-bytes 20811 good.png big.cpp|1|needs 20812 bytes in splash, more than --max-bytes 20811; smoothing and then fewer colours, after the resize, make it smaller (ImageMagick's -blur 0x3 -posterize 8, and where that was not enough, -blur 0x6 -posterize 4)
 --max-bytes 65536 good.png big.cpp|0|-
 --max-bytes 1 good.png big.cpp|1|more than --max-bytes 1;
 --max-bytes 9223372036854775807 good.png big.cpp|0|-

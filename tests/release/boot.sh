@@ -198,6 +198,7 @@ done <<TABLE
 -s "$work/none.sh"|$work/none.sh: no such script
 -f /dev/null:/tmp/x|/dev/null: a character special file, not a regular file
 -f /dev/null|-f /dev/null: give FILE:PATH, an existing file and a path from /
+my.sh|my.sh: a script is given with -s (rxvm -s my.sh)
 TABLE
 
 # Scripts as rxvm ends them, their status said once, the screenshot taken

@@ -149,8 +149,8 @@ int main(int argc, char** argv)
     if (o.max_bytes > 0 && bytes > static_cast<std::size_t>(o.max_bytes)) {
         fprintf(stderr,
                 "picenc: %s: the picture needs %zu bytes in splash, more than --max-bytes %ld; smoothing and "
-                "then fewer colours, after the resize (ImageMagick's -blur 0x3 -posterize 8), make it smaller, "
-                "fewer colours alone hardly do\n",
+                "then fewer colours, after the resize, make it smaller (ImageMagick's -blur 0x3 -posterize 8, "
+                "and where that was not enough, -blur 0x6 -posterize 4); fewer colours alone hardly do\n",
                 o.in_path, bytes, o.max_bytes);
         return 1;
     }
