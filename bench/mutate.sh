@@ -123,7 +123,8 @@ equivalent=$top/bench/mutation-equivalent.txt
 if [ -n "$since" ]; then
     # Only the lines changed since REV, by the diff's hunks (the lines as they are now).
     # shellcheck disable=SC2086
-    git -C "$top" diff -U0 "$since" -- $files | awk '/^\+\+\+ b\// { f = substr($0, 7) }
+    # Fixed options, whatever the user's configuration says of prefixes and colour.
+    git -C "$top" diff --no-color --no-ext-diff --no-relative --src-prefix=a/ --dst-prefix=b/ -U0 "$since" -- $files | awk '/^\+\+\+ b\// { f = substr($0, 7) }
         /^@@/ { split($3, a, ","); n = a[2] == "" ? 1 : a[2]; for (i = 0; i < n; i++) print f "\t" (substr(a[1], 2) + i) }' \
         >"$work/changed.tsv"
     awk -F'\t' 'NR == FNR { c[$1 "\t" $2] = 1; next } ($2 "\t" $3) in c' "$work/changed.tsv" "$work/mutants.tsv" \
@@ -207,7 +208,6 @@ targets() {
         name=${t#*:}
         case ${name%%/*} in
             runbar_e2e) echo runbar errtext ;;
-            recipes_e2e) echo runbar splash ;;
             splash_e2e) echo splash errtext ;;
             verdump_e2e) echo verdump errtext ;;
             *_link_e2e) echo rxtools errtext ;;
@@ -223,17 +223,20 @@ targets() {
     done | tr ' ' '\n' | sort -u | tr '\n' ' '
 }
 
-# sources TEST: the files whose text is the test's: its script or its
-# cases' source, and what they share.
+# sources TEST: the files whose text is the test's: its cases' source or its
+# script, what the scripts share and call (the simulated receiver, the
+# message helper, the documents' blocks they take), and how ctest runs it.
 sources() {
     local name=${1#*:}
     name=${name%%/*}
+    echo tests/CMakeLists.txt
     case $name in
-        bar_test | paint_test | verdump_test) echo "tests/unit/$name.cpp" ;;
         encode_test) echo tests/picture/encode_test.cpp ;;
+        *_test) echo "tests/unit/$name.cpp" ;;
         target_cost) echo bench/target_cost.sh bench/meter.cpp ;;
         *) awk -F'\t' -v n="$name" '$1 == n { print $2 }' "$cache/coverage/scripts.tsv"
-            echo tests/lib.sh tests/e2e/lib.sh tests/picture/tools_lib.sh ;;
+            echo tests/lib.sh tests/e2e/lib.sh tests/picture/tools_lib.sh tests/picture/in_sync.sh tools/sim/simrx \
+                tests/e2e/errtext.cpp README.md docs/*.md package/README.receiver.in ;;
     esac
 }
 
