@@ -13,7 +13,10 @@
 #   <!-- run on the box -->    the emulated receiver's shell: a file's box
 #                              blocks run one after the other in one boot
 #   <!-- not run: REASON -->   named here, and counted as skipped
-# A marker may name its block (": NAME", where a test runs it alone). A
+# A run marker may name the script that checks more than the block's output
+# (", checked by SCRIPT"): after the block, "bash SCRIPT NAME" in the same
+# terminal; on the box, "sh SCRIPT NAME.sh" in the block's place, whose
+# "ok:"/"FAILED:" lines count. A marker may name its block (": NAME"). A
 # block after <!-- shows --> is what the block before it prints: its lines
 # in order, "…" in a line standing for any text, a line of "…" alone for
 # any lines. A shell block without a marker fails the run.
@@ -65,7 +68,7 @@ mkdir -p "$work/nobody" && cp -a "$work/rxtools" "$work/nobody/rxtools" && chown
 # $work/blocks, its text in $work/block-NUMBER.
 blocks() {
     awk -v out="$work/block-" -v file="$1" -v list="$work/blocks" '
-        /^<!-- (run (as [a-z]+|on the box)|not run|shows)(: [^>]*)? -->$/ { marker = $0; sub(/^<!-- /, "", marker); sub(/ -->$/, "", marker); at = NR; next }
+        /^<!-- (run (as [a-z]+|on the box)(, checked by [^:>]*)?|not run|shows)(: [^>]*)? -->$/ { marker = $0; sub(/^<!-- /, "", marker); sub(/ -->$/, "", marker); at = NR; next }
         /^```/ && !inside {
             inside = 1; n++; kind = substr($0, 4); body = out n
             if (marker == "" && kind == "sh") marker = "unmarked"
@@ -145,8 +148,14 @@ run_box() {
     local script=$work/box.sh n files=() status
     : >"$script"
     for n in "${box_blocks[@]}"; do
-        files+=(-f "$work/block-$n:/tmp/docs/block-$n.sh")
-        printf 'echo "=== block %s"; (set -e; . /tmp/docs/block-%s.sh); echo "=== block %s: status $?"\n' "$n" "$n" "$n" >>"$script"
+        if [ -n "${checker[$n]:-}" ]; then
+            files+=(-f "$work/block-$n:/tmp/docs/${name[$n]}.sh" -f "$top/${checker[$n]}:/tmp/docs/check-$n.sh")
+            printf 'echo "=== block %s"; sh /tmp/docs/check-%s.sh /tmp/docs/%s.sh; echo "=== block %s: status $?"\n' \
+                "$n" "$n" "${name[$n]}" "$n" >>"$script"
+        else
+            files+=(-f "$work/block-$n:/tmp/docs/block-$n.sh")
+            printf 'echo "=== block %s"; (set -e; . /tmp/docs/block-%s.sh); echo "=== block %s: status $?"\n' "$n" "$n" "$n" >>"$script"
+        fi
     done
     account root
     cd "$work/rxtools" || return 1
@@ -165,12 +174,13 @@ run_box() {
             "$work/box.console" >"$work/said-$n"
         check "${where[$n]} runs on the box" grep -qx "=== block $n: status 0" "$work/box.console" ||
             { tail -20 "$work/said-$n"; [ $status -eq 0 ] || tail -5 "$work/box.console"; }
+        [ -z "${checker[$n]:-}" ] || checks_from "$work/said-$n" "${where[$n]}: "
         [ -z "${shown[$n]:-}" ] || check "${where[$n]} shows what the text says" shows "$work/block-${shown[$n]}" "$work/said-$n"
     done
     box_blocks=()
 }
 
-declare -A where shown
+declare -A where shown checker name
 total=0
 for file in "$@"; do
     [ -f "$top/$file" ] || { check "$file is there" false; continue; }
@@ -182,10 +192,16 @@ for file in "$@"; do
     while IFS=$'\t' read -r n marker at; do
         where[$n]=$at
         [ "$marker" = shows ] && [ -n "$last" ] && shown[$last]=$n
+        if [[ $marker == *", checked by "* ]]; then
+            checker[$n]=${marker#*, checked by }
+            checker[$n]=${checker[$n]%%:*}
+        fi
+        [[ $marker == *": "* ]] && name[$n]=${marker##*: }
         last=$n
     done <"$work/blocks"
     while IFS=$'\t' read -r n marker at; do
         total=$((total + 1))
+        marker=${marker%%, checked by *}
         case ${marker%%:*} in
             shows) ;;
             unmarked) check "$at: a shell block has a marker" false ;;
@@ -197,13 +213,19 @@ for file in "$@"; do
                 check "$at runs as $who" test $? -eq 0 || tail -20 "$work/said-$n"
                 [ -z "${shown[$n]:-}" ] || check "$at shows what the text says" shows "$work/block-${shown[$n]}" "$work/said-$n" ||
                     { echo "--- it printed:"; tail -20 "$work/said-$n"; }
+                if [ -n "${checker[$n]:-}" ]; then
+                    printf 'bash %q %q\n' "${checker[$n]}" "${name[$n]}" >"$work/block-$n.check"
+                    run_block "$who" "$n.check"
+                    check "$at is as ${checker[$n]} wants it" test $? -eq 0 || tail -20 "$work/said-$n.check"
+                    grep -E '^(ok|FAILED): ' "$work/said-$n.check"
+                fi
                 ;;
             *) check "$at: a known marker ($marker)" false ;;
         esac
     done <"$work/blocks"
     run_box
-    unset shown where
-    declare -A where shown
+    unset shown where checker name
+    declare -A where shown checker name
 done
 check "the documents hold blocks ($total)" test "$total" -gt 0
 finish

@@ -61,7 +61,7 @@ finish() {
 # in docs/.
 top_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 readme_block() {
-    awk -v name="$1" '/^<!-- run (as [a-z]+|on the box): / { on = substr($0, length($0) - length(name) - 5) == ": " name " -->"; next }
+    awk -v name="$1" '/^<!-- run (as [a-z]+|on the box)(, checked by [^:]*)?: / { on = substr($0, length($0) - length(name) - 5) == ": " name " -->"; next }
         on && /^```sh/ { inside = 1; next } inside && /^```/ { exit } inside { print }
         !inside && !/^[[:space:]]*$/ { on = 0 }' "$top_dir/README.md" "$top_dir"/docs/*.md
 }

@@ -1,13 +1,13 @@
 # SPDX-FileCopyrightText: The rxtools authors
 # SPDX-License-Identifier: MIT
 # shellcheck shell=sh
-# The recipes for runbar's jobs (docs/pictures.md), run inside a receiver, the simulated one or the
-# emulated one with its BusyBox: each recipe DIR/NAME.sh as written, then
-# again with its dots counted instead of shown. Prints ok or FAILED a check.
-# The jobs the recipes name are made here: an update image, and the update
-# job that the job-status recipe runs (once succeeding, once failing).
-#   sh recipes_inside.sh DIR
-dir=$1
+# The recipes for runbar's jobs (docs/programs.md) and the box README's boot
+# script, run inside the emulated receiver with its BusyBox: each recipe
+# NAME.sh as written, then again with its dots counted instead of shown.
+# Prints ok or FAILED a check. The jobs the recipes name are made here: an
+# update image, and the update job that the job-status recipe runs
+# (succeeding, failing, and dying before it says how it ended).
+#   sh recipes_inside.sh NAME.sh...
 ok() { echo "ok: $*"; }
 no() { echo "FAILED: $*"; }
 # verdict WHAT COMMAND...: ok or FAILED, as COMMAND succeeds.
@@ -24,14 +24,14 @@ printf '#!/bin/sh\necho "flashed $1"\n' >/tmp/rbin/flash
 chmod 755 /tmp/rbin/flash
 PATH=/tmp/rbin:$PATH
 export PATH
-job() { # job STATUS: an update job that prints 1000 dots, or 300 and fails with STATUS
-    if [ "$1" = 0 ]; then
-        echo 'i=0; while [ $i -lt 100 ]; do printf ..........; i=$((i + 1)); done' >/tmp/update.sh
-    else
-        echo "printf '%300s' '' | tr ' ' .; exit $1" >/tmp/update.sh
-    fi
+job() { # job STATUS: an update job that prints 1000 dots, or 300 and fails with STATUS, or dies (its shell killed)
+    case $1 in
+        0) echo 'i=0; while [ $i -lt 100 ]; do printf ..........; i=$((i + 1)); done' >/tmp/update.sh ;;
+        dies) echo "printf '%300s' '' | tr ' ' .; kill -9 \$PPID" >/tmp/update.sh ;;
+        *) echo "printf '%300s' '' | tr ' ' .; exit $1" >/tmp/update.sh ;;
+    esac
 }
-for recipe in "$dir"/*.sh; do
+for recipe in "$@"; do
     name=$(basename "$recipe" .sh)
     rm -f /tmp/update.log /tmp/flash.img /tmp/update.status
     job 0
@@ -47,6 +47,12 @@ for recipe in "$dir"/*.sh; do
             sh "$recipe" >/tmp/out 2>/tmp/err
             status=$?
             if [ $status -eq 1 ] && grep -q 'status 3' /tmp/err; then ok "recipe $name tells the script that the job failed: $(cat /tmp/err)"; else no "recipe $name with a failing job: status $status: $(cat /tmp/err)"; fi
+            # A job that dies before it says how it ended, after a run that succeeded.
+            job dies
+            echo 0 >/tmp/update.status
+            sh "$recipe" >/tmp/out 2>/tmp/err
+            status=$?
+            if [ $status -eq 1 ] && grep -q 'status none' /tmp/err; then ok "recipe $name reports no stale success: $(cat /tmp/err)"; else no "recipe $name with a job that died: status $status: $(cat /tmp/err)"; fi
             job 0 ;;
     esac
     # The same commands again, with the dots counted instead of shown.

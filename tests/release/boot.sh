@@ -12,10 +12,11 @@
 # same statuses, report and screen, and so does the one-program build
 # through links named as the programs; one call fewer and the programs cannot
 # start. Without a device, and on a display smaller than the receiver's, the
-# drawing programs give the "mmap" report and draw nothing. The documents'
-# recipes run there as written, with the box's BusyBox, and so does its rxvm
-# example; rxvm's status is the script's, read from a whole line, and a machine that cannot start
-# ends rxvm at once, leaving nothing behind. A probe of one floating-point
+# drawing programs give the "mmap" report and draw nothing. The box
+# README's boot script runs there as written, with the box's BusyBox.
+# rxvm's status is the script's, read from a whole line; a machine that
+# cannot start ends rxvm at once, and rxvm killed outright stops QEMU too,
+# leaving nothing behind; what rxvm refuses is said. A probe of one floating-point
 # instruction shows that the kernel without floating-point support kills
 # such a program (SIGILL) and the other does not.
 #   tests/release/boot.sh [BUILD]     default: build/receiver
@@ -164,28 +165,14 @@ check "splash on a small display exits 1" said "splash on a small display 1" sma
 check "both give the mmap report" test "$(grep -c '^mmap: ' "$work/small.console")" -eq 2
 check "nothing is drawn on the small display" said "the small display holds other than black 0" small
 
-# The recipes for runbar's jobs, as written, with BusyBox's shell and tools.
-recipes=(-f "$top/tests/e2e/recipes_inside.sh:/tmp/recipes_inside.sh")
-for name in dots-loop copy-job kept-output job-status; do
-    readme_block $name >"$work/$name.sh"
-    recipes+=(-f "$work/$name.sh:/tmp/recipes/$name.sh")
-done
+# The box README's boot script, as written, with BusyBox's shell and tools
+# (docs/programs.md's recipes are run so by tests/docs.sh).
 box_example >"$work/box-example.sh"
-recipes+=(-f "$work/box-example.sh:/tmp/recipes/box-example.sh")
-echo 'sh /tmp/recipes_inside.sh /tmp/recipes' >"$work/recipes.sh"
-boot recipes "${recipes[@]}"
+echo 'sh /tmp/recipes_inside.sh /tmp/box-example.sh' >"$work/recipes.sh"
+boot recipes -f "$top/tests/e2e/recipes_inside.sh:/tmp/recipes_inside.sh" -f "$work/box-example.sh:/tmp/box-example.sh"
 checks_from "$work/recipes.console" "emulated receiver: "
-check "emulated receiver: every recipe was run" test "$(grep -c '^ok: recipe .* prints 1000 dots' "$work/recipes.console")" -eq 5
-
-# The rxvm example (docs/receivers.md), as written, in a scratch tree that shares this one's tools and builds.
-example=$(readme_block rxvm-example)
-mkdir -p "$work/tree"
-ln -s "$top/tools" "$work/tree/tools"
-ln -s "$top/build" "$work/tree/build"
-(cd "$work/tree" && eval "$example") </dev/null >"$work/example.out" 2>&1
-check "the rxvm example runs and exits 0" test $? -eq 0 -a -s "$work/tree/sim/boot.png" ||
-    tail -20 "$work/example.out"
-check "its script's verdump shows 3 lines" test "$(grep -c ' begin_next=' "$work/example.out")" -eq 3
+check "emulated receiver: the box README's boot script was run" \
+    grep -q '^ok: recipe box-example prints 1000 dots' "$work/recipes.console"
 
 # What rxvm refuses before it boots, status 2: what it was given | what it says.
 while IFS='|' read -r given says; do

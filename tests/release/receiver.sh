@@ -38,12 +38,4 @@ qemu-mips "$multi/rxtools" 2>"$work/usage"
 status=$?
 check "rxtools by itself gives its usage and status 2 ($status)" \
     eval '[ $status -eq 2 ] && grep -q "^usage: rxtools runbar command | rxtools splash | rxtools verdump$" "$work/usage"'
-# The simrx example (docs/receivers.md), as written, in a scratch tree that shares this
-# one's tools and builds: the screen is the tree's sim/root, in MIPS words.
-mkdir -p "$work/tree"
-ln -s "$PWD/tools" "$work/tree/tools"
-ln -s "$PWD/build" "$work/tree/build"
-(cd "$work/tree" && eval "$(readme_block simrx-example)") >"$work/example.out" 2>&1
-check "the simrx example runs" test $? -eq 0 || cat "$work/example.out"
-check "and paints the tree's sim/root in MIPS words" eval 'grep -q "big-endian pixel words" "$work/example.out" && [ -s "$work/tree/screen.png" ]'
 finish
