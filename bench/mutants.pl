@@ -27,6 +27,13 @@ my %calls = (
     'SEEK_SET' => 'SEEK_CUR', 'stderr' => 'stdout', 'SIG_IGN' => 'SIG_DFL', 'fsync' => 'fdatasync',
     'strtol' => 'strtoul', 'std::min' => 'std::max', 'std::max' => 'std::min', 'EACCES' => 'ENOENT',
 );
+# An error number exchanged for another; an open flag dropped or exchanged.
+my %errnos = map { $_ => ($_ eq 'EIO' ? 'ENOENT' : 'EIO') }
+    qw(EINTR EAGAIN EACCES EPERM ENOENT EEXIST ENOSPC EDQUOT EROFS ELOOP EINVAL EBADF ENOTSUP EXDEV EIO EMFILE ENOTDIR);
+my %flags = (
+    'O_WRONLY' => 'O_RDWR', 'O_RDONLY' => 'O_WRONLY', 'O_CREAT' => '0', 'O_EXCL' => '0', 'O_APPEND' => '0',
+    'O_DIRECTORY' => '0', 'O_ACCMODE' => 'O_WRONLY', 'O_NONBLOCK' => '0',
+);
 my %types = (
     'std::uint32_t' => 'std::int32_t', 'std::int32_t' => 'std::int16_t', 'std::size_t' => 'std::uint16_t',
     'std::int64_t' => 'std::int32_t', 'std::uint64_t' => 'std::uint32_t', 'std::uint8_t' => 'std::int8_t',
@@ -142,7 +149,7 @@ sub functions {
     # a line at file scope is its own.
     my %digest;
     $digest{$_->[0]} = md5_hex(join("\n", @lines[$_->[1] - 1 .. $_->[2] - 1])) for @spans;
-    return map { my $o = $owner[$_]; defined $o ? [$o->{name}, $digest{$o} // '-'] : ['-', md5_hex($lines[$_ - 1])] } 1 .. @lines;
+    return map { my $o = $owner[$_]; defined $o ? [$o->{name}, $digest{$o} // '-', $o->{start}] : ['-', md5_hex($lines[$_ - 1])] } 1 .. @lines;
 }
 
 for my $file (@ARGV) {
@@ -153,6 +160,7 @@ for my $file (@ARGV) {
     chomp @lines;
     my @function = functions(@lines);
     my %count;
+    my %returned; # the functions whose first statement has an early return
     my $coverage_only = 0; # the coverage build's own lines are no behaviour of the program
     my $block_comment = 0;
     for my $n (1 .. @lines) {
@@ -208,6 +216,14 @@ for my $file (@ARGV) {
             # The removed statement stays as a comment, so each mutant reads apart.
             my ($indent, $statement) = $code =~ /^(\s*)(.*?)\s*$/;
             $emit->("statement removed", 0, length $code, "$indent; // removed: $statement");
+            # An early return before a function's first statement, of a
+            # function that returns nothing or a truth value.
+            my ($name, undef, $start) = @{$function[$n - 1]};
+            if (defined $start && $statement !~ /^return\b/ && !$returned{"$name\t$start"}++) {
+                my $head = $lines[$start - 1];
+                my $value = $head =~ /^\s*(?:static |inline |extern "C" )*void\b/ ? '' : $head =~ /^\s*(?:static |inline )*bool\b/ ? ' false' : undef;
+                $emit->("early return", 0, length $code, "${indent}return$value; $statement") if defined $value;
+            }
         }
         each_match($code, qr/\b(\w+(?:\[\w+\])?) (-|\/) (\w+(?:\[\w+\])?)\b/, sub {
             my ($at, $len, $m) = @_;
@@ -220,5 +236,39 @@ for my $file (@ARGV) {
         for my $c (sort keys %calls) {
             each_match($code, qr/(?<![\w:])\Q$c\E(?!\w)/, sub { my ($at, $len) = @_; $emit->("another call", $at, $len, $calls{$c}); });
         }
+        for my $e (sort keys %errnos) {
+            next if $calls{$e};
+            each_match($code, qr/(?<![\w:])\Q$e\E(?!\w)/, sub { my ($at, $len) = @_; $emit->("another errno", $at, $len, $errnos{$e}); });
+        }
+        for my $f (sort keys %flags) {
+            next if $calls{$f};
+            each_match($code, qr/(?<![\w:])\Q$f\E(?!\w)/, sub { my ($at, $len) = @_; $emit->("another flag", $at, $len, $flags{$f}); });
+        }
+        # A file mode (an octal constant of three or four digits) loosened or tightened.
+        each_match($code, qr/(?<![\w.])0[0-7]{3,4}(?![\w.])/, sub {
+            my ($at, $len, $m) = @_;
+            $emit->("another mode", $at, $len, $m eq '0600' ? '0666' : '0600');
+        });
+        # A signal dropped from a list of them.
+        each_match($code, qr/\bSIG[A-Z0-9]+\b,? */, sub {
+            my ($at, $len) = @_;
+            return unless substr($code, 0, $at) =~ /\{[^}]*$/ || $code =~ /^\s*SIG\w+,/;
+            $emit->("signal dropped", $at, $len, '');
+        });
+        # Two neighbouring arguments of a call swapped, where both are plain names.
+        each_match($code, qr/(?:(?<=\()|(?<=, ))[a-z_]\w*, [a-z_]\w*(?=[,)])/, sub {
+            my ($at, $len, $m) = @_;
+            my ($a, $b) = split /, /, $m;
+            $emit->("arguments swapped", $at, $len, "$b, $a") if $a ne $b;
+        });
+        # A word of a message or a generated text dropped, and a quote in one.
+        each_match($code, qr/"(?:[^"\\]|\\.)*"/, sub {
+            my ($at, $len, $m) = @_;
+            if ($m =~ /^"(.*?)(\s*[A-Za-z-]+)"$/s && length($1) > 0) {
+                $emit->("message word", $at, $len, "\"$1\"");
+            }
+            my $q = index($m, "'");
+            $emit->("message quote", $at + $q, 1, '') if $q > 0;
+        });
     }
 }
