@@ -130,18 +130,23 @@ for kernel in full nofp; do
             check "$kernel, $run: $p exits 0" said "$run $p 0" $name
         done
     done
-    check "$kernel: the old kernel's system calls give the same report" said "the old kernel's report differs 0" $name
-    check "$kernel: the old kernel's system calls give the same screen" said "the old kernel's screen differs 0" $name
-    check "$kernel: the one program through its links gives the same report and screen" \
-        eval 'said "the report through rxtools differs 0" $name && said "the screen through rxtools differs 0" $name'
+    # What the script said of the rest, as a line of its own: the line.
+    while read -r what; do
+        check "$kernel: rxvm: $what" said "$what" $name
+    done <<TABLE
+the old kernel's report differs 0
+the old kernel's screen differs 0
+the report through rxtools differs 0
+the screen through rxtools differs 0
+above the line ENOSYS 0
+without the filter ENOSYS 1
+the floating-point probe $probe
+upto takes only a number 2
+runbar without a device 1
+splash without a device 1
+TABLE
     check "$kernel: one call fewer ($((line - 1))) and splash cannot start" \
         grep -q -x -E 'rxvm: below the line splash [1-9][0-9]*' "$c"
-    check "$kernel: above the line a call answers ENOSYS, without the filter not" \
-        eval 'said "above the line ENOSYS 0" $name && said "without the filter ENOSYS 1" $name'
-    check "$kernel: one floating-point instruction ends with status $probe" said "the floating-point probe $probe" $name
-    check "$kernel: rxguest upto takes only a number (a usage error, 2)" said "upto takes only a number 2" $name
-    check "$kernel: runbar without a device exits 1" said "runbar without a device 1" $name
-    check "$kernel: splash without a device exits 1" said "splash without a device 1" $name
     check "$kernel: both give the mmap report" test "$(grep -c '^mmap: ' "$c")" -eq 2
     sed -n '/^rxvm: report begins$/,/^rxvm: report ends$/p' "$c" | sed '1d;$d' >"$work/$name.report"
     check "$kernel: verdump's report is the simulated receiver's, byte for byte" cmp "$work/$name.report" "$root/report"

@@ -6,7 +6,8 @@
 # killed with their watcher left; two builds of one entry at once make it
 # once (the second waits for the first) and both print it; it is whole, and
 # no temporary folder is left; a later call finds it without building; a
-# lock file of another user's locks too. With no network, the release
+# lock file of another user's locks too; an account without a home is
+# pointed at RX_CACHE. With no network, the release
 # builds from a cache the fetch step filled, and an empty one is said.
 #   tests/release/cache.sh
 set -u
@@ -95,6 +96,14 @@ if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
     kill $user 2>/dev/null
     wait $user
     check "another user's lock file locks, and the build goes on: $(head -3 "$theirs/err")" grep -q "^sources: building musl" "$theirs/err"
+    # An account without a home (nobody's is /nonexistent), or whose RX_CACHE
+    # cannot be made, is pointed at RX_CACHE.
+    for given in "" "$theirs/none/cache"; do
+        setpriv --reuid=65534 --regid=65534 --clear-groups env -i HOME=/nonexistent PATH="$PATH" ${given:+RX_CACHE=$given} \
+            bash "$top/tools/sources.sh" musl >/dev/null 2>"$theirs/err"
+        check "a cache that cannot be made (${given:-in the home}) is said: $(cat "$theirs/err")" \
+            grep -q "^sources: cannot make the cache folder ${given:-/nonexistent/.cache/rxtools}; set RX_CACHE to a folder you may write" "$theirs/err"
+    done
 fi
 
 # With no network: from the cache that the fetch step filled, the release

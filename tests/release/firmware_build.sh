@@ -5,7 +5,7 @@
 # version (tools/dist.sh), unpacked, with no history. It builds on the PC
 # with the oldest compiler held to (g++ 11), the plain way (no presets), and
 # passes ctest. Then the commands such systems run for a CMake package, with
-# a plain toolchain file (the compilers and a find root), which decides
+# the glibc toolchain file (cmake/mips-linux-gnu.cmake), which decides
 # the C library and the processor itself; -DBUILD_TESTING=OFF, prefix /usr,
 # installed into a staging folder with DESTDIR: the three programs in
 # usr/bin, and in usr/share/doc/rxtools the box's README and the licence,
@@ -46,25 +46,15 @@ check "a build for the PC installs the licence and no box README" eval '
     DESTDIR="$tmp/pc/staging" cmake --install "$tmp/pc/build" >/dev/null &&
     [ "$(cd "$tmp/pc/staging" && find . -path "*/share/doc/*" -type f | sed "s|.*/||")" = LICENSE ]'
 
-cat >"$tmp/toolchain.cmake" <<'CMAKE'
-set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR mips)
-set(CMAKE_C_COMPILER mips-linux-gnu-gcc)
-set(CMAKE_CXX_COMPILER mips-linux-gnu-g++)
-set(CMAKE_FIND_ROOT_PATH /usr/mips-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-CMAKE
 
-# The commands such systems run, with a plain toolchain file (the musl way
-# is docs/building.md's block, run by tests/docs.sh): configured for /usr
+# The commands such systems run, with a toolchain file of glibc's (the musl
+# way is docs/building.md's block, run by tests/docs.sh): configured for /usr
 # without tests, built, installed with DESTDIR. The README then claims no
 # processor or C library, and shows the way to the release.
 doc=usr/share/doc/rxtools
 b=$tmp/plain
 mkdir -p "$b" && tar xzf "$tarball" -C "$b"
-(cd "$b" && cmake -S "$name" -B build -DCMAKE_TOOLCHAIN_FILE="$tmp/toolchain.cmake" -DCMAKE_INSTALL_PREFIX=/usr \
+(cd "$b" && cmake -S "$name" -B build -DCMAKE_TOOLCHAIN_FILE="$b/$name/cmake/mips-linux-gnu.cmake" -DCMAKE_INSTALL_PREFIX=/usr \
     -DCMAKE_BUILD_TYPE=MinSizeRel -DBUILD_TESTING=OFF && cmake --build build &&
     DESTDIR="$b/staging" cmake --install build --strip) >"$b.log" 2>&1
 check "plain: the build configures, builds and installs" test $? -eq 0 || tail -20 "$b.log"

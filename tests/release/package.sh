@@ -21,18 +21,15 @@ mkdir "$tmp/x"
 tar xzf "$tarball" -C "$tmp/x"
 top=$tmp/x/$(ls "$tmp/x")
 set +e
-held=$(cd "$top" && find . -type f -o -type l | sort | tr '\n' ' ')
+# The files, and the links to rxtools for each name beside it.
+held=$(cd "$top" && find . \( -type f -o -type l \) -printf '%p%l ' | tr ' ' '\n' | sort | tr '\n' ' ')
 check "$tarball holds: $held" test "$held" = "./bin/runbar ./bin/splash ./bin/verdump \
-./libexec/rxtools/runbar ./libexec/rxtools/rxtools ./libexec/rxtools/splash ./libexec/rxtools/verdump \
+./libexec/rxtools/runbarrxtools ./libexec/rxtools/rxtools ./libexec/rxtools/splashrxtools ./libexec/rxtools/verdumprxtools \
 ./share/doc/rxtools/COPYRIGHT.musl ./share/doc/rxtools/LICENSE ./share/doc/rxtools/LICENSE.compiler-rt ./share/doc/rxtools/README "
 check "the box's README names the version and the licences beside it" eval 'doc=$top/share/doc/rxtools &&
     grep -q "^Version $(sed -n "s/^project(rxtools VERSION \([0-9.]*\).*/\1/p" CMakeLists.txt)\.$" "$doc/README" &&
     cmp LICENSE "$doc/LICENSE" && grep -q musl "$doc/COPYRIGHT.musl" && grep -q "LLVM Exceptions" "$doc/LICENSE.compiler-rt" &&
     for f in LICENSE COPYRIGHT.musl LICENSE.compiler-rt; do tr -s " \n" "  " <"$doc/README" | grep -q "$f" || exit 1; done'
-# Beside them the one-program build: rxtools and a link to it for each name.
-for prog in runbar splash verdump; do
-    check "libexec/rxtools/$prog is a link to rxtools" test "$(readlink "$top/libexec/rxtools/$prog")" = rxtools
-done
 for f in bin/runbar bin/splash bin/verdump libexec/rxtools/rxtools; do
     elf=$(readelf -h -A -d -l -S "$top/$f" 2>&1)
     check "$f: big-endian MIPS32 release 1, static, stripped, and says its version" eval 'grep -q "Machine: *MIPS R3000" <<<"$elf" &&

@@ -3,10 +3,9 @@
 # SPDX-License-Identifier: MIT
 # The release (the receiver preset: static on musl) under qemu-mips in the
 # simulated receiver: the end-to-end tests of all three programs, also
-# through their links to the one-program build (rxtools); no program
-# interpreter and no dynamic section; and on the sample data the same report
-# and the same screen as the glibc build (build/mips) gives, and rxtools; the
-# simrx example (docs/receivers.md) as written.
+# through their links to the one-program build (rxtools); on the sample data
+# the same report and the same screen as the glibc build (build/mips) gives,
+# and rxtools. (tests/release/package.sh checks that they are static.)
 set -u
 cd "$(dirname "$0")/../.." || exit 1
 suite=receiver
@@ -21,9 +20,6 @@ for p in runbar splash verdump; do
         bash tests/e2e/$p.sh "$prog" "$work/e2e-${prog//\//-}" | grep -E '^(FAILED|e2e|skipped)'
         check "the end-to-end tests of $prog" test "${PIPESTATUS[0]}" -eq 0
     done
-    check "$multi/$p/$p is a link to rxtools" test "$(readlink "$multi/$p/$p")" = ../rxtools
-    check "$p needs no program interpreter and has no dynamic section" \
-        eval '! readelf -l "$release/$p/$p" | grep -q INTERP && readelf -d "$release/$p/$p" | grep -q "no dynamic section"'
 done
 for build in $release $glibc $multi; do
     check "$build on the sample data" bash tests/release/sample_run.sh "$build" "$work/same-$(basename "$build")"
