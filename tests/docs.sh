@@ -21,8 +21,9 @@
 # in order, "…" in a line standing for any text, a line of "…" alone for
 # any lines. A shell block without a marker fails the run.
 # The whole run is in a mount namespace of its own, with /etc, /home and
-# /var/cache overlaid, so that the accounts, groups and shared cache the
-# blocks make leave nothing on the machine. Needs root (77 without).
+# /var/cache overlaid, so that the accounts and homes the blocks make, and
+# whatever they might leave in /var/cache, leave nothing on the machine.
+# Needs root (77 without).
 #   tests/docs.sh [FILE...]     default: the README and every doc it lists
 set -u
 top=$(cd "$(dirname "$0")/.." && pwd)

@@ -83,7 +83,7 @@ copy_tree() {
 # on_overlaid_machine DIR... -- ARG...: runs the calling script (root only)
 # again, with ARG..., in a mount namespace of its own where each DIR is
 # overlaid by a folder of $overlaid, so that what it writes there (accounts
-# in /etc, homes, a shared cache) leaves nothing on the machine. The caller
+# in /etc, homes) leaves nothing on the machine. The caller
 # removes $overlaid when it ends. Fails, leaving nothing, where no overlay
 # can be mounted.
 on_overlaid_machine() {
