@@ -214,12 +214,10 @@ for file in "$@"; do
                 check "$at runs as $who" test $? -eq 0 || tail -20 "$work/said-$n"
                 [ -z "${shown[$n]:-}" ] || check "$at shows what the text says" shows "$work/block-${shown[$n]}" "$work/said-$n" ||
                     { echo "--- it printed:"; tail -20 "$work/said-$n"; }
-                if [ -n "${checker[$n]:-}" ]; then
-                    printf 'bash %q %q\n' "${checker[$n]}" "${name[$n]}" >"$work/block-$n.check"
-                    run_block "$who" "$n.check"
-                    check "$at is as ${checker[$n]} wants it" test $? -eq 0 || tail -20 "$work/said-$n.check"
-                    grep -E '^(ok|FAILED): ' "$work/said-$n.check"
-                fi
+                [ -z "${checker[$n]:-}" ] && continue
+                printf 'bash %q %q\n' "${checker[$n]}" "${name[$n]}" >"$work/block-$n.check"
+                run_block "$who" "$n.check"
+                check "$at is as ${checker[$n]} wants it" test $? -eq 0 || tail -20 "$work/said-$n.check"
                 ;;
             *) check "$at: a known marker ($marker)" false ;;
         esac

@@ -43,16 +43,16 @@ for recipe in "$@"; do
         kept-output) verdict "recipe $name keeps the job's output" [ "$(grep -c unpacking /tmp/update.log)" -eq 10 ] ;;
         box-example) verdict "recipe $name flashes the 5 images" [ "$(grep -c '^flashed /var/update/' /tmp/update.log)" -eq 5 ] ;;
         job-status)
-            job 3
-            sh "$recipe" >/tmp/out 2>/tmp/err
-            status=$?
-            if [ $status -eq 1 ] && grep -q 'status 3' /tmp/err; then ok "recipe $name tells the script that the job failed: $(cat /tmp/err)"; else no "recipe $name with a failing job: status $status: $(cat /tmp/err)"; fi
-            # A job that dies before it says how it ended, after a run that succeeded.
-            job dies
-            echo 0 >/tmp/update.status
-            sh "$recipe" >/tmp/out 2>/tmp/err
-            status=$?
-            if [ $status -eq 1 ] && grep -q 'status none' /tmp/err; then ok "recipe $name reports no stale success: $(cat /tmp/err)"; else no "recipe $name with a job that died: status $status: $(cat /tmp/err)"; fi
+            # A job that fails, and one that dies before it says how it ended
+            # after a run that succeeded: the script says so, status 1.
+            for how in 3 dies; do
+                job $how
+                echo 0 >/tmp/update.status
+                sh "$recipe" >/tmp/out 2>/tmp/err
+                status=$?
+                said=$(grep -c "status $(echo $how | sed s/dies/none/)" /tmp/err)
+                verdict "recipe $name, its job ending with $how: $(cat /tmp/err)" [ $status -eq 1 -a "$said" -eq 1 ]
+            done
             job 0 ;;
     esac
     # The same commands again, with the dots counted instead of shown.

@@ -23,10 +23,11 @@ check "the files they would have replaced are as they were" diff -r "$tmp/before
 # the PNG is said by the PNG writer. A folder that refuses the temporary
 # file (full, read-only, or not the user's to write) is named.
 # the temporary file's open and the folder's, by their numbers among the calls of openat
-opens=$(traced -o /dev/stdout -e trace=openat "$bin/fbshot" -b "$tmp/noise.fb" "$tmp/out/screen.png" 2>/dev/null)
-beside=$(awk '/openat\(/ { n++ } /\/\.rx[0-9]*"/ { print n; exit }' <<<"$opens")
-folder=$(awk '/openat\(/ { n++ } /O_DIRECTORY/ { print n; exit }' <<<"$opens")
-closed=$(closing "$bin/fbshot" -b "$tmp/noise.fb" "$tmp/out/screen.png")
+# (and the close after the flush to the disk, among the calls of close)
+calls=$(traced -o /dev/stdout -e trace=openat,fsync,close "$bin/fbshot" -b "$tmp/noise.fb" "$tmp/out/screen.png" 2>/dev/null)
+beside=$(awk '/openat\(/ { n++ } /\/\.rx[0-9]*"/ { print n; exit }' <<<"$calls")
+folder=$(awk '/openat\(/ { n++ } /O_DIRECTORY/ { print n; exit }' <<<"$calls")
+closed=$(awk '/close\(/ { n++ } /fsync\(/ { f = 1 } f && /close\(/ { print n; exit }' <<<"$calls")
 while IFS='|' read -r fault status said after; do
     cp "$tmp/before/screen.png" "$tmp/out/screen.png"
     faulted "$fault" "$bin/fbshot" -b "$tmp/noise.fb" "$tmp/out/screen.png" 2>"$tmp/err"

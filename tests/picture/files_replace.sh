@@ -14,8 +14,8 @@ cd "$tmp/out" || exit 1
 cp "$tmp/before/screen.png" real.png && chmod 640 real.png && ln -s real.png link.png
 [ "$(id -u)" -eq 0 ] && chown 65534:65534 real.png
 "$bin/fbshot" -b "$tmp/mips.fb" link.png 2>/dev/null
-check "a link's target is replaced and the link stays" eval '[ -L link.png ] && cmp -s real.png "$tmp/want.png"'
-check "the file keeps its mode ($(stat -c %a real.png))" test "$(stat -c %a real.png)" = 640
+check "a link's target is replaced, the link stays, the file keeps its mode ($(stat -c %a real.png))" \
+    eval '[ -L link.png ] && cmp -s real.png "$tmp/want.png" && [ "$(stat -c %a real.png)" = 640 ]'
 # A new file takes the mode the umask leaves of 666: umask | mode
 while IFS='|' read -r mask mode; do
     rm -f new.png

@@ -12,10 +12,10 @@ set -u
 suite=picture-recipes
 size() { identify -format '%wx%h' "$1" 2>/dev/null; }
 px() { convert "$1" -format "%[pixel:p{$2}]" info: 2>/dev/null; }
-check "the picture is 720x576" test "$(size splash/splash.png)" = 720x576
-check "its source is made" grep -q '^constexpr std::uint32_t pic\[\] = {' splash/pic_data.cpp
-check "the preview is two screens, apart: $(size sim/preview.png)" test "$(size sim/preview.png)" = 1456x576
-check "the gap between them is grey" test "$(px sim/preview.png 727,300)" = 'srgb(127,127,127)'
+check "the picture is 720x576, and its source is made" eval '[ "$(size splash/splash.png)" = 720x576 ] &&
+    grep -q "^constexpr std::uint32_t pic\[\] = {" splash/pic_data.cpp'
+check "the preview is two screens with a grey gap between them: $(size sim/preview.png)" \
+    test "$(size sim/preview.png)" = 1456x576 -a "$(px sim/preview.png 727,300)" = 'srgb(127,127,127)'
 case ${1:-} in
     boot-picture)
         # The bar's column 400 while filling (dark) and capped (dark too),
@@ -26,9 +26,9 @@ case ${1:-} in
         ;;
     boot-picture-transparent)
         check "the extended area stays transparent" test "$(convert splash/splash.png -format '%[fx:p{0,0}.a]' info:)" = 0
-        check "its transparent pixels are skip runs" grep -qx 'constexpr bool pic_skips = true;' splash/pic_data.cpp
-        check "the source records the colour its soft edges were blended over" \
-            grep -q '^//   build/native/tools/picenc --background 000000 ' splash/pic_data.cpp
+        check "its transparent pixels are skip runs, and the source records the colour its soft edges were blended over" \
+            eval 'grep -qx "constexpr bool pic_skips = true;" splash/pic_data.cpp &&
+                grep -q "^//   build/native/tools/picenc --background 000000 " splash/pic_data.cpp'
         tools/picture/preview splash/splash.png sim/none.png >sim/none.out 2>&1
         check "preview without --background names its own option" \
             grep -q '^preview: give preview the colour .*: preview --background RRGGBB splash/splash.png sim/none.png$' sim/none.out

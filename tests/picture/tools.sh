@@ -103,19 +103,19 @@ check "and all of them, end word last ($(stat -c %s "$tmp/ours.words") bytes)" \
 check "paintpic -m paints the whole screen, one file open at a time" grep -q '5203 words, 414720 pixels painted' "$tmp/said"
 "$bin/fbshot" -n "$tmp/ours.fb" "$tmp/ours.shot.png" 2>/dev/null
 check "and the screen is the picture" test "$(compare -metric AE "$tmp/ours.png" "$tmp/ours.shot.png" null: 2>&1)" = 0
-"$bin/picenc" --words "$tmp/made/holes.png" "$tmp/holes.words" >/dev/null
-"$bin/paintpic" -m "$tmp/holes.words" "$tmp/holes.fb" >"$tmp/said"
-"$bin/fbshot" -n "$tmp/holes.fb" "$tmp/holes.shot.png" 2>/dev/null
-got="$(px "$tmp/holes.shot.png" 0,0) $(px "$tmp/holes.shot.png" 1,0)"
-check "a transparent pixel is left as the screen held it, the next is painted ($got)" test "$got" = "000000 7ACBDA"
-check "a picture of 2 words a pixel is painted whole: $(cat "$tmp/said")" grep -qx 'paintpic: 829440 words, 414720 pixels painted' "$tmp/said"
-# A picture of a single skip run (one transparent pixel) is still painted as one that has them.
+# A transparent pixel is left as the screen held it (zeros), the next is
+# painted: in a picture of 2 words a pixel, and in one of a single skip run
+# (still painted as one that has them): PNG | the first two pixels | what paintpic says
 convert -size 720x576 xc:red -alpha set -fill none -draw 'color 0,0 point' PNG32:"$tmp/one-skip.png"
-"$bin/picenc" --words "$tmp/one-skip.png" "$tmp/one-skip.words" >/dev/null
-"$bin/paintpic" -m "$tmp/one-skip.words" "$tmp/one-skip.fb" >/dev/null
-"$bin/fbshot" -n "$tmp/one-skip.fb" "$tmp/one-skip.shot.png" 2>/dev/null
-got="$(px "$tmp/one-skip.shot.png" 0,0) $(px "$tmp/one-skip.shot.png" 1,0)"
-check "so is a picture of one skip run ($got)" test "$got" = "000000 FF0000"
+while IFS='|' read -r png want said; do
+    "$bin/picenc" --words "$png" "$tmp/p.words" >/dev/null && "$bin/paintpic" -m "$tmp/p.words" "$tmp/p.fb" >"$tmp/said"
+    "$bin/fbshot" -n "$tmp/p.fb" "$tmp/p.png" 2>/dev/null
+    got="$(px "$tmp/p.png" 0,0) $(px "$tmp/p.png" 1,0)"
+    check "${png##*/}: pixels $got, $(cat "$tmp/said")" eval '[ "$got" = "$want" ] && grep -qx -- "$said" "$tmp/said"'
+done <<TABLE
+$tmp/made/holes.png|000000 7ACBDA|paintpic: 829440 words, 414720 pixels painted
+$tmp/one-skip.png|000000 FF0000|paintpic: [0-9]* words, 414720 pixels painted
+TABLE
 if "$top/tools/sim/simrx" -c 2>/dev/null; then
     mkdir -p "$tmp/root/tmp" && cp "$tmp/ours.words" "$tmp/root/tmp/"
     "$top/tools/sim/simrx" -r "$tmp/root" "$bin/paintpic" /tmp/ours.words

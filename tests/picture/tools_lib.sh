@@ -37,9 +37,6 @@ faulted() {
     traced -o /dev/null $(printf -- '-e inject=%s ' $faults) "$@"
 }
 
-# closing COMMAND...: the number, among the command's calls of close, of the
-# close that follows its flush to the disk.
-closing() { traced -o /dev/stdout -e trace=fsync,close "$@" 2>/dev/null | awk '/close\(/ { n++ } /fsync\(/ { f = 1 } f && /close\(/ { print n; exit }'; }
 
 # ours: our picture drawn (ours.png) and its words (ours.words).
 ours() { "$bin/drawsplash" "$tmp/ours.png" && "$bin/picenc" --words "$tmp/ours.png" "$tmp/ours.words" >/dev/null; }

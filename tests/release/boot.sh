@@ -122,9 +122,8 @@ for kernel in full nofp; do
         full) probe=0 ;;
         nofp) probe=132 ;;
     esac
-    check "$kernel: the processor is the 4Kc" grep -q '^CPU0 revision is: .*(MIPS 4Kc)' "$c"
-    check "$kernel: the device is 720x576, 32 bits a pixel, 2,880 bytes a line" \
-        grep -q '^rxvm: fb0: 720x576, 32 bits a pixel, 2880 bytes a line' "$c"
+    check "$kernel: the processor is the 4Kc, the device 720x576, 32 bits a pixel, 2,880 bytes a line" \
+        eval 'grep -q "^CPU0 revision is: .*(MIPS 4Kc)" "$c" && grep -q "^rxvm: fb0: 720x576, 32 bits a pixel, 2880 bytes a line" "$c"'
     for run in plain old multi; do
         for p in splash runbar "runbar over a few dots" verdump; do
             check "$kernel, $run: $p exits 0" said "$run $p 0" $name
@@ -165,10 +164,10 @@ cmp -s -n 1228800 /dev/fb0 /dev/zero; echo "rxvm: the small display holds other 
 SH
 boot small -m 640x480
 check "the small device is 640x480" grep -q '^rxvm: fb0: 640x480, 32 bits a pixel' "$work/small.console"
-check "runbar on a small display exits 1" said "runbar on a small display 1" small
-check "splash on a small display exits 1" said "splash on a small display 1" small
+for what in "runbar on a small display 1" "splash on a small display 1" "the small display holds other than black 0"; do
+    check "rxvm: $what" said "$what" small
+done
 check "both give the mmap report" test "$(grep -c '^mmap: ' "$work/small.console")" -eq 2
-check "nothing is drawn on the small display" said "the small display holds other than black 0" small
 
 # The box README's boot script, as written, with BusyBox's shell and tools
 # (docs/programs.md's recipes are run so by tests/docs.sh).

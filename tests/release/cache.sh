@@ -23,9 +23,10 @@ stopped=$!
 wait_for 600 grep -q 'building musl' "$cache/stopped.err" 2>/dev/null
 kill $stopped
 wait $stopped
-check "a stopped build ends as a program stopped by SIGTERM does (status $?)" test $? -eq 143
+status=$?
 left=$(cd "$cache" && find . -maxdepth 1 \( -name 'musl-*' -o -name '.musl-*' \) ! -name '*.lock')
-check "and leaves no entry and no temporary folder (${left:-nothing})" test -z "$left"
+check "a stopped build ends as one stopped by SIGTERM does ($status), leaving no entry nor its folder (${left:-nothing})" \
+    test $status -eq 143 -a -z "$left"
 
 # Killed outright, alone or with its whole process group (as timeout and a
 # CI's end kill), no trap runs: its watcher stops the build's processes and
@@ -41,8 +42,8 @@ for target in '$killed' '-- -$killed'; do
     wait $killed 2>/dev/null
     # The watcher looks twice a second; the build itself would take longer.
     wait_for 40 eval '[ "$(working)" -eq 0 ] && [ -z "$(cd "$cache" && ls -d .musl-* 2>/dev/null)" ]'
-    check "a build killed outright (kill -KILL $target) leaves no process ($(working) working in the cache)" test "$(working)" -eq 0
-    check "and no temporary folder" test -z "$(cd "$cache" && ls -d .musl-* 2>/dev/null)"
+    check "a build killed outright (kill -KILL $target) leaves no process ($(working) working in the cache) nor its folder" \
+        test "$(working)" -eq 0 -a -z "$(cd "$cache" && ls -d .musl-* 2>/dev/null)"
 done
 
 # What builds killed with their watcher left: the next build removes the
@@ -67,13 +68,13 @@ sleep 1
 sources >"$cache/second.out" 2>"$cache/second.err"
 second=$?
 wait $first
-check "two builds at once both end with status 0" test $? -eq 0 -a $second -eq 0
-check "and print the same entry" test -s "$cache/first.out" -a "$(cat "$cache/first.out")" = "$(cat "$cache/second.out")"
-check "the second waited for the first" grep -q 'waiting for another build' "$cache/second.err"
-check "the entry was built once" test "$(cat "$cache/first.err" "$cache/second.err" | grep -c 'building musl')" -eq 1
+check "two builds at once both end with status 0 and print the same entry" test $? -eq 0 -a $second -eq 0 -a \
+    -s "$cache/first.out" -a "$(cat "$cache/first.out")" = "$(cat "$cache/second.out")"
+check "the second waited for the first, and the entry was built once" eval 'grep -q "waiting for another build" "$cache/second.err" &&
+    [ "$(cat "$cache/first.err" "$cache/second.err" | grep -c "building musl")" -eq 1 ]'
 prefix=$(cat "$cache/first.out")
-check "the entry is whole" test -f "$prefix/lib/libc.a" -a -f "$prefix/include/stdio.h" -a -f "$prefix/COPYRIGHT"
-check "no temporary folder is left" test -z "$(cd "$cache" && ls -d .musl-* 2>/dev/null)"
+check "the entry is whole, and no temporary folder is left" test -f "$prefix/lib/libc.a" -a -f "$prefix/include/stdio.h" -a \
+    -f "$prefix/COPYRIGHT" -a -z "$(cd "$cache" && ls -d .musl-* 2>/dev/null)"
 check "what killed builds left is gone, a build under way is not" \
     test ! -e "$cache/.other-1-0.BBBBBB" -a -d "$cache/.held-1-0.CCCCCC"
 check "the build's own process group was stopped, a process working there that it did not start was not" \
@@ -113,11 +114,10 @@ fi
 if unshare -n true 2>/dev/null; then
     bash "$top/tools/sources.sh" fetch >/dev/null
     offline() { (cd "$top" && unshare -n env "$@") >"$cache/offline.log" 2>&1; }
-    check "offline, the release builds from the filled cache by its preset" \
-        offline sh -c 'cmake --preset receiver -B "$1/preset" && cmake --build "$1/preset" -j 2' sh "$cache" ||
-        tail -5 "$cache/offline.log"
-    check "and by its toolchain file" offline sh -c 'cmake -S . -B "$1/firmware" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mips-linux-musl.cmake" &&
-        cmake --build "$1/firmware" -j 2 --target verdump' sh "$cache" || tail -5 "$cache/offline.log"
+    for how in "--preset receiver" "-S . -DCMAKE_TOOLCHAIN_FILE=$top/cmake/mips-linux-musl.cmake"; do
+        check "offline, the release builds from the filled cache ($how)" offline sh -c 'cmake $1 -B "$2/b" &&
+            cmake --build "$2/b" -j 2 --target verdump && rm -rf "$2/b"' sh "$how" "$cache" || tail -5 "$cache/offline.log"
+    done
     offline RX_CACHE="$cache/empty" cmake --preset receiver -B "$cache/none"
     check "offline, an empty cache stops the configure ($?) with one message, naming the fetch step" eval '
         [ "$(grep -c "Error" "$cache/offline.log")" -eq 1 ] && tr -s " \n" "  " <"$cache/offline.log" |

@@ -29,13 +29,11 @@ check "and the licence's checksums" eval '
     grep -qx "PKG_LICENSE_FILES:=LICENSE" "$top/package/openwrt/Makefile" && grep -qx "RXTOOLS_LICENSE_FILES = LICENSE" "$top/package/buildroot/rxtools.mk"'
 
 bash "$top/tools/dist.sh" "$tmp/dist" >/dev/null
-check "tools/dist.sh makes $name.tar.gz, with its SHA256SUMS" eval '(cd "$tmp/dist" && sha256sum --quiet -c SHA256SUMS)'
 tarball=$tmp/dist/$name.tar.gz
-
-# Unpacked: no history, and the plain build with g++ 11 passes its tests.
+# Unpacked: the tree under its name, no history; the plain build with g++ 11 passes its tests.
 mkdir "$tmp/pc" && tar xzf "$tarball" -C "$tmp/pc"
-src=$tmp/pc/$name
-check "the tarball holds the tree under $name/, no .git" eval '[ -f "$src/CMakeLists.txt" ] && [ ! -e "$src/.git" ]'
+check "tools/dist.sh makes $name.tar.gz with its SHA256SUMS, the tree under $name/, no .git" \
+    eval '(cd "$tmp/dist" && sha256sum --quiet -c SHA256SUMS) && [ -f "$tmp/pc/$name/CMakeLists.txt" ] && [ ! -e "$tmp/pc/$name/.git" ]'
 CMAKE_BUILD_PARALLEL_LEVEL=$(nproc)
 export CMAKE_BUILD_PARALLEL_LEVEL
 (cd "$tmp/pc" && export CC=gcc-11 CXX=g++-11 &&
@@ -59,9 +57,8 @@ mkdir -p "$b" && tar xzf "$tarball" -C "$b"
     DESTDIR="$b/staging" cmake --install build --strip) >"$b.log" 2>&1
 check "plain: the build configures, builds and installs" test $? -eq 0 || tail -20 "$b.log"
 installed=$(cd "$b/staging" && find . -type f | sort | tr '\n' ' ')
-check "plain: installed with DESTDIR: $installed" \
-    test "$installed" = "./usr/bin/runbar ./usr/bin/splash ./usr/bin/verdump ./$doc/LICENSE ./$doc/README "
-check "plain: no tests built for the target" test ! -e "$b/build/tests/bar_test"
+check "plain: installed with DESTDIR: $installed; no tests built for the target" test ! -e "$b/build/tests/bar_test" -a \
+    "$installed" = "./usr/bin/runbar ./usr/bin/splash ./usr/bin/verdump ./$doc/LICENSE ./$doc/README "
 readme=$(tr -s ' \n' '  ' <"$b/staging/$doc/README")
 check "plain: its README claims no processor or C library, and shows the way to the release" \
     eval '[[ $readme != *"processor:"* && $readme != *"C library:"* && $readme == *"built by the firmware'"'"'s own toolchain"* &&

@@ -15,8 +15,8 @@ for b in one two; do
     cmake --preset receiver -B "$tmp/$b" >/dev/null && cmake --build "$tmp/$b" -j "$(nproc)" --target package >/dev/null
 done
 tarball=$(ls "$tmp"/one/package/rxtools-*-mips.tar.gz)
-check "two fresh build folders give the same package" cmp "$tarball" "$tmp/two/package/${tarball##*/}"
-check "its SHA256SUMS holds" eval '(cd "$tmp/one/package" && sha256sum --quiet -c SHA256SUMS)'
+check "two fresh build folders give the same package, and its SHA256SUMS holds" \
+    eval 'cmp "$tarball" "$tmp/two/package/${tarball##*/}" && (cd "$tmp/one/package" && sha256sum --quiet -c SHA256SUMS)'
 mkdir "$tmp/x"
 tar xzf "$tarball" -C "$tmp/x"
 top=$tmp/x/$(ls "$tmp/x")

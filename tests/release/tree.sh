@@ -33,10 +33,9 @@ tools/vm/rxvm -s "$tmp/my script.sh" -o "$tmp/my shots/boot.png" -f "$tmp/an upd
     </dev/null >"$tmp/rxvm.out" 2>&1
 status=$?
 if [ $status -ne 77 ]; then
-    check "rxvm runs a script from a path with blanks" test $status -eq 0 || tail -20 "$tmp/rxvm.out"
-    check "its screenshot lands on a path with blanks" test -s "$tmp/my shots/boot.png"
-    check "a file from a path with blanks is on the receiver" grep -q "^an update image" "$tmp/rxvm.out"
-    check "rxvm leaves nothing in TMPDIR" test -z "$(ls -A "$tmp/temp dir")"
+    check "rxvm runs a script from a path with blanks, puts a file and its screenshot by such paths, and leaves nothing in TMPDIR" \
+        eval '[ $status -eq 0 ] && [ -s "$tmp/my shots/boot.png" ] && grep -q "^an update image" "$tmp/rxvm.out" &&
+            [ -z "$(ls -A "$tmp/temp dir")" ]' || tail -20 "$tmp/rxvm.out"
 fi
 
 # Other flags and another musl (the same files, by another path with blanks).

@@ -22,27 +22,17 @@
 
 namespace {
 
-// The tests' files, in a private folder that goes with them when the tests end.
-struct temp_folder {
-    std::string path;
-    temp_folder()
-    {
-        const char* tmpdir = getenv("TMPDIR");
-        std::string pattern =
-            std::string(tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp") + "/verdump_test.XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) {
-            perror("verdump_test: mkdtemp");
-            std::abort();
-        }
-        path = pattern;
-    }
-    ~temp_folder() { std::filesystem::remove_all(path); }
-};
-
+// The tests' files, in a private folder (under TMPDIR) that goes with them
+// when the tests end.
 std::string temp_path(const char* name)
 {
-    static const temp_folder folder;
-    return folder.path + "/" + name;
+    static const struct folder {
+        std::filesystem::path path =
+            std::filesystem::temp_directory_path() / ("verdump_test." + std::to_string(getpid()));
+        folder() { std::filesystem::create_directories(path); }
+        ~folder() { std::filesystem::remove_all(path); }
+    } temp;
+    return (temp.path / name).string();
 }
 
 std::string write_temp(const char* name, const std::string& bytes)
