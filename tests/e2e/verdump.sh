@@ -139,9 +139,10 @@ if [ "$(id -u)" -eq 0 ]; then
         eval '[ $status -eq 0 ] && cmp -s "$root/out" "$root/whole"'
 fi
 
-# A list line written the way docs/programs.md shows is read with its fields,
-# also with a name longer than its column.
-for name in "Sample TV" "A name of 40 bytes, past column 37 ....." " A leading blank"; do
+# A list line written the way docs/programs.md shows (tests/docs.sh runs it
+# as it stands) is read with its fields with other names too, one longer
+# than its column.
+for name in "A name of 40 bytes, past column 37 ....." " A leading blank"; do
     rm -f "$list"
     sim /bin/sh -c "$(readme_block service-line | sed "s/\"Sample TV\"/\"$name\"/")"
     example >"$versions"
