@@ -144,7 +144,7 @@ fi
 # than its column.
 for name in "A name of 40 bytes, past column 37 ....." " A leading blank"; do
     rm -f "$list"
-    sim /bin/sh -c "$(readme_block service-line | sed "s/\"Sample TV\"/\"$name\"/")"
+    sim /bin/sh -c "$(readme_block service-line | sed "s/\"Sample TV\"/\"$name\"/")" >/dev/null
     example >"$versions"
     sim "$prog" >"$root/out" 2>"$root/err"
     check "a list line written as the documents show labels its record (${#name} bytes of name)" \
