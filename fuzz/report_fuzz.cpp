@@ -14,7 +14,8 @@
 
 static const std::string& versions_file()
 {
-    static const std::string path = "/tmp/report_fuzz." + std::to_string(getpid());
+    // In the folder the fuzzer runs in (fuzz/run.sh gives each its own).
+    static const std::string path = "report_fuzz." + std::to_string(getpid());
     return path;
 }
 

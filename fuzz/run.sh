@@ -10,18 +10,19 @@ seconds=${1:-30}
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 mkdir -p build/fuzz/findings
+top=$PWD
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 for target in services report paint bar; do
-    work=$(mktemp -d)
-    cp fuzz/corpus/$target/* "$work"/
+    rm -rf "${work:?}"/* && mkdir "$work/corpus" "$work/files"
+    cp fuzz/corpus/$target/* "$work/corpus"/
     echo "fuzz: ${target}_fuzz for ${seconds} s"
-    if ! build/fuzz/fuzz/${target}_fuzz -max_total_time="$seconds" -print_final_stats=1 \
-        -artifact_prefix=build/fuzz/findings/${target}- "$work" >"build/fuzz/${target}.log" 2>&1; then
+    if ! (cd "$work/files" && "$top/build/fuzz/fuzz/${target}_fuzz" -max_total_time="$seconds" -print_final_stats=1 \
+        -artifact_prefix="$top/build/fuzz/findings/${target}-" "$work/corpus" >"$top/build/fuzz/${target}.log" 2>&1); then
         tail -40 "build/fuzz/${target}.log"
         echo "fuzz: ${target}_fuzz found a fault; the input is in build/fuzz/findings/"
-        rm -rf "$work"
         exit 1
     fi
     grep -E '^stat::number_of_executed_units' "build/fuzz/${target}.log" || true
-    rm -rf "$work"
 done
 echo "fuzz: no findings"

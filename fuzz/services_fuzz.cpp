@@ -12,7 +12,8 @@
 
 static const std::string& list_path()
 {
-    static const std::string path = "/tmp/services_fuzz." + std::to_string(getpid());
+    // In the folder the fuzzer runs in (fuzz/run.sh gives each its own).
+    static const std::string path = "services_fuzz." + std::to_string(getpid());
     return path;
 }
 

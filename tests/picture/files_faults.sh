@@ -19,8 +19,7 @@ done
 check "the files they would have replaced are as they were" diff -r "$tmp/before" "$tmp/out"
 # The calls that make a replacement lasting, failing (strace's fault
 # injection): faults (a word each) | status | what fbshot says | the file
-# after, old or new (no message where none is said). A write failing inside
-# the PNG is said by the PNG writer. A folder that refuses the temporary
+# after, old or new (no message where none is said). A folder that refuses the temporary
 # file (full, read-only, or not the user's to write) is named.
 # the temporary file's open and the folder's, by their numbers among the calls of openat
 # (and the close after the flush to the disk, among the calls of close)
@@ -42,13 +41,12 @@ rename,renameat,renameat2:error=EXDEV|1|^fbshot: $tmp/out/screen.png: Invalid cr
 fsync:error=EIO:when=2|1|^fbshot: $tmp/out/screen.png: written, but its folder could not be synced: Input/output error$|new
 fsync:error=EINVAL:when=2|0||new
 openat:error=EMFILE:when=$folder|0||new
-fcntl:error=EBADF:when=1|1|^fbshot: $tmp/out/screen.png: Bad file descriptor$|old
 openat:error=ENOSPC:when=$beside|1|^fbshot: cannot make a new file in $tmp/out/: No space left on device$|old
 openat:error=EROFS:when=$beside|1|^fbshot: cannot make a new file in $tmp/out/: Read-only file system$|old
 openat:error=EPERM:when=$beside|1|^fbshot: cannot make a new file in $tmp/out/: Operation not permitted$|old
 close:error=EIO:when=$closed|1|^fbshot: $tmp/out/screen.png: Input/output error$|old
 fsync:error=EIO:when=1 close:error=EBADF:when=$closed|1|^fbshot: $tmp/out/screen.png: Input/output error$|old
-write:error=EIO:when=1|1|^fbshot: $tmp/out/screen.png: cannot write the PNG file (Write Error: Input/output error)$|old
+write:error=EIO:when=1|1|^fbshot: $tmp/out/screen.png: Input/output error$|old
 TABLE
 # picenc says the file is as it was only when not one byte of it changed:
 # fault | what picenc says

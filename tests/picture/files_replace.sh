@@ -87,10 +87,6 @@ TABLE
 ln -s /proc/self/fd/1 to-stdout
 "$bin/fbshot" -b "$tmp/mips.fb" to-stdout 2>/dev/null | cat >from-stdout.png
 check "an open file of /proc is written through (a pipe here)" eval '[ -L to-stdout ] && cmp -s from-stdout.png "$tmp/want.png"'
-faulted fcntl:error=EBADF:when=1..2 "$bin/fbshot" -b "$tmp/mips.fb" to-stdout >/dev/null 2>"$tmp/err"
-got=$?
-check "and a stream that cannot be made of it is said ($(cat "$tmp/err"))" \
-    eval '[ $got -eq 1 ] && grep -qx "fbshot: to-stdout: Bad file descriptor" "$tmp/err"'
 # The tool's own standard output, named by /dev/fd at any hop, is written
 # from where its caller stands: what the caller wrote before and after stays.
 ln -s /dev/fd/1 to-fd

@@ -1,8 +1,8 @@
 # SPDX-FileCopyrightText: The rxtools authors
 # SPDX-License-Identifier: MIT
-# A picture tool ended half way by a signal leaves no temporary file, by
-# any signal that ends a process and can be caught; one that ignores the
-# signal (nohup) goes on.
+# A signal that ends a picture tool half way waits until its file is in
+# place, whole, and no temporary file is left; then it ends the tool. One
+# that the tool ignores (nohup) does nothing.
 #   tests/picture/files_signals.sh TOOLS-FOLDER
 . "$(dirname "$0")/tools_lib.sh"
 suite=files-signals
@@ -27,15 +27,16 @@ for stop in TERM INT HUP QUIT USR1 USR2 ALRM PIPE XCPU VTALRM PROF; do
     rm -f stopped.png
     (ulimit -c 0 && held 1 '.rx*' $stop '' "$bin/fbshot" -b "$tmp/mips.fb" stopped.png)
     got=$?
-    check "fbshot stopped by SIG$stop leaves no temporary file nor a file, and dies of it ($got)" \
-        eval '[ -z "$(ls -A | grep -e stopped -e "^\.rx")" ] && [ $got -eq $((128 + $(kill -l $stop))) ]'
+    check "fbshot stopped by SIG$stop leaves no temporary file, the file whole, and dies of it ($got)" \
+        eval '[ -z "$(ls -A | grep "^\.rx")" ] && cmp -s stopped.png "$tmp/want.png" && [ $got -eq $((128 + $(kill -l $stop))) ]'
 done
-# mkpictures stopped in its third picture, whose name is shorter than the second's.
+# mkpictures stopped in its third picture, whose name is shorter than the
+# second's, makes no fourth.
 mkdir many
 held 5 'many/.rx*' TERM '' "$bin/mkpictures" many
 got=$?
 check "mkpictures stopped in logo.png leaves no temporary file ($got): $(find many -mindepth 1 -printf '%f ')" \
-    eval '[ -z "$(ls -A many | grep "^\.")" ] && [ ! -e many/logo.png ] && [ $got -eq 143 ]'
+    eval '[ -z "$(ls -A many | grep "^\.")" ] && [ "$(ls many | wc -l)" -eq 3 ] && [ $got -eq 143 ]'
 # Under nohup, SIGHUP stays ignored and the picture is written.
 held 1 '.rx*' HUP HUP "$bin/fbshot" -b "$tmp/mips.fb" kept.png
 check "fbshot under nohup goes on after SIGHUP" cmp -s kept.png "$tmp/want.png"

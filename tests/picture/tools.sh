@@ -192,5 +192,6 @@ mksample|2|^usage: mksample ROOT$
 mksample $tmp/file|1|^mksample: $tmp/file/pvr/SERVICES: .
 picenc -x.png out.cpp|1|^picenc: -x.png: No such file or directory$
 picenc $tmp/ours.png $tmp/none/out.cpp|1|^picenc: cannot make a new file in $tmp/none/: No such file or directory; $tmp/none/out.cpp is left as it was$
+picenc $tmp/ours.png /dev/full|1|^picenc: /dev/full: No space left on device$
 TABLE
 finish

@@ -32,6 +32,12 @@ char png_message[128];
 
 void on_png_warning(png_structp, png_const_charp) {}
 
+// The PNG is made in memory, then written whole.
+void on_png_write(png_structp png, png_bytep data, png_size_t size)
+{
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), size);
+}
+
 } // namespace
 
 bool read_png(const char* path, picture& out, std::string& why, const picture_size* required)
@@ -98,9 +104,6 @@ bool read_png(const char* path, picture& out, std::string& why, const picture_si
 
 bool write_png(const char* path, const picture& pic, std::string& why, bool with_alpha)
 {
-    new_file file;
-    if (!file.open(path, why))
-        return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, on_png_error, on_png_warning);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     if (info == nullptr) {
@@ -110,14 +113,13 @@ bool write_png(const char* path, const picture& pic, std::string& why, bool with
     }
     const std::size_t channels = with_alpha ? 4 : 3;
     std::vector<png_byte> row(static_cast<std::size_t>(pic.width) * channels);
+    std::string bytes;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        why = std::string(path) + ": cannot write the PNG file (" + png_message +
-              (errno != 0 ? std::string(": ") + strerror(errno) : "") + ")";
+        why = std::string(path) + ": cannot make the PNG file (" + png_message + ")";
         return false;
     }
-    errno = 0;
-    png_init_io(png, file.stream());
+    png_set_write_fn(png, &bytes, on_png_write, nullptr);
     png_set_IHDR(png, info, static_cast<png_uint_32>(pic.width), static_cast<png_uint_32>(pic.height), 8,
                  with_alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -136,5 +138,5 @@ bool write_png(const char* path, const picture& pic, std::string& why, bool with
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return file.commit(why);
+    return write_whole_file(path, bytes, why);
 }
