@@ -123,11 +123,13 @@ done <<TABLE
 400000|40|no
 TABLE
 
-# The generated source names the paths it was made from, quoted for the shell.
-mkdir -p "$tmp/a folder"
-"$picenc" "$tmp/good.png" "$tmp/a folder/pic.cpp" >/dev/null
-check "the generated source names the paths it was made from" eval 'grep -qxF "// Generated from $tmp/good.png by picenc, which checked that it paints that" "$tmp/a folder/pic.cpp" &&
-    grep -qxF "//   build/native/tools/picenc $tmp/good.png '\''$tmp/a folder/pic.cpp'\''" "$tmp/a folder/pic.cpp"'
+# The generated source names the paths it was made from, quoted for the
+# shell: its command line, as the shell reads it, names them again.
+out="$tmp/it's a folder/pic.cpp"
+mkdir -p "${out%/*}" && "$picenc" "$tmp/good.png" "$out" >/dev/null
+eval "named=($(sed -n 's|^//   build/native/tools/picenc ||p' "$out"))"
+check "the generated source names the paths it was made from (${named[*]})" eval '[ ${#named[@]} -eq 2 ] && [ "${named[0]}" = "$tmp/good.png" ] && [ "${named[1]}" = "$out" ] &&
+    grep -qxF "// Generated from $tmp/good.png by picenc, which checked that it paints that" "$out"'
 
 # A soft-edged logo, made with --background as picenc asks: the sync test
 # regenerates it with the same option and passes.

@@ -14,8 +14,9 @@ set -u
 top=$(cd "$(dirname "$0")/../.." && pwd)
 suite=cache
 . "$top/tests/lib.sh"
-cache=$(mktemp -d)
-trap 'rm -rf "$cache"' EXIT
+cache=$(mktemp -d) theirs=
+pids=
+trap 'kill $pids 2>/dev/null; rm -rf "$cache" "$theirs"' EXIT
 sources() { RX_CACHE=$cache bash "$top/tools/sources.sh" musl; }
 
 RX_CACHE=$cache bash "$top/tools/sources.sh" musl >/dev/null 2>"$cache/stopped.err" &
@@ -51,16 +52,16 @@ done
 # what still runs there it stops the process group the build wrote down,
 # and nothing else.
 mkdir "$cache/.$entry.AAAAAA" "$cache/.other-1-0.BBBBBB" "$cache/.held-1-0.CCCCCC"
-(exec 7>>"$cache/held-1-0.lock" && flock 7 && exec sleep 600) &
+(exec 7>>"$cache/held-1-0.lock" && flock 7 && exec sleep 600) >/dev/null 2>&1 &
 holder=$!
-(cd "$cache/.other-1-0.BBBBBB" && exec sleep 600) &
+(cd "$cache/.other-1-0.BBBBBB" && exec sleep 600) >/dev/null 2>&1 &
 bystander=$!
-setsid sleep 600 &
+setsid sleep 600 >/dev/null 2>&1 &
 builder=$!
 disown $builder
+pids="$holder $bystander $builder"
 echo $builder >"$cache/.$entry.AAAAAA/.group"
 running() { grep -q '^State:.*[RSD]' "/proc/$1/status" 2>/dev/null; }
-trap 'kill $holder $bystander $builder 2>/dev/null; rm -rf "$cache"' EXIT
 
 sources >"$cache/first.out" 2>"$cache/first.err" &
 first=$!
@@ -87,7 +88,6 @@ check "a later call finds it without building" test "$(cat "$cache/third.out")" 
 # only read, so it locks as well, and the build goes on.
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
     theirs=$(mktemp -d) && chmod 755 "$theirs" && mkdir "$theirs/cache" && chown 65534 "$theirs/cache"
-    trap 'rm -rf "$cache" "$theirs"' EXIT
     lock=$theirs/cache/$entry.lock
     : >"$lock" && chmod 644 "$lock"
     setpriv --reuid=65534 --regid=65534 --clear-groups env RX_CACHE="$theirs/cache" bash "$top/tools/sources.sh" musl \

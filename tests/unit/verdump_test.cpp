@@ -164,12 +164,13 @@ TEST(Services, TableHolds64AndLongLinesAreOneEntry)
 TEST(Services, ShortLinesNeverReadAnEarlierLine)
 {
     const std::string lines = list_line("Full", "  42", "abc def 123") + "Tiny\n" + std::string("Mid") +
-                              std::string(40, ' ') + "\n" + list_line("One", "1", "abc") + "\n" +
-                              list_line("After", "2", "1 2 3") + list_line("No hex", "3", "zz");
+                              std::string(34, ' ') + "  9" + std::string(20, ' ') + "\n" +
+                              list_line("One", "1", "abc") + "\n" + list_line("After", "2", "1 2 3") +
+                              list_line("No hex", "3", "zz");
     ASSERT_EQ(read_list(lines), 7); // an empty line is an entry, and the list goes on
     EXPECT_STREQ(sname[1], "00 Tiny\n");
-    EXPECT_STREQ(sname[2], "00 Mid         ");
-    for (const int entry : {1, 2, 6}) // short lines, and identifiers that do not scan: 0
+    EXPECT_STREQ(sname[2], "09 Mid         "); // its number read, though it ends before its identifiers
+    for (const int entry : {1, 2, 6})          // short lines, and identifiers that do not scan: 0
         EXPECT_EQ(ids(entry), std::tuple(0, 0, 0)) << "entry " << entry;
     EXPECT_EQ(ids(3), std::tuple(0xabc, 0, 0)); // one identifier of three: the others stay 0
 }
