@@ -145,8 +145,10 @@ TABLE
 
 # The last row's traces: every pause is whole microseconds, 10,000 to
 # 309,999 of them, and the one a signal cut short is made again in full.
+# (A pause asks for its time first; the time left follows when a signal,
+# such as the job's end under strace, interrupts it: the kernel resumes it.)
 if [ -s "$root/tmp/injected.trace" ] && grep -q clock_nanosleep "$root/tmp/normal.trace"; then
-    spans() { grep '^clock_nanosleep' "$1" | grep -o 'tv_sec=[0-9]*, tv_nsec=[0-9]*' | sed 's/tv_sec=//; s/, tv_nsec=/ /'; }
+    spans() { sed -n 's/^clock_nanosleep([^{]*{tv_sec=\([0-9]*\), tv_nsec=\([0-9]*\)}.*/\1 \2/p' "$1"; }
     whole() { awk '$1 != 0 || $2 % 1000 || $2 < 10000000 || $2 > 309999000 { bad = 1 } END { exit bad || NR == 0 }'; }
     check "every pause is 10,000 to 309,999 whole microseconds" whole < <(spans "$root/tmp/normal.trace")
     check "the pauses from the job's 3 units are the generator's" \
