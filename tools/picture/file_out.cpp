@@ -16,15 +16,13 @@
 
 namespace {
 
-std::string folder_of(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
+std::string folder_of(const std::string& p) { return p.find('/') == p.npos ? "./" : p.substr(0, p.rfind('/') + 1); }
 
 // The file a path names once its links are followed, each relative one
 // from its own folder; proc is set when a hop leads into /proc, whose
 // links stand for open files.
 std::string follow_links(std::string path, bool& proc)
 {
-    if (path.find('/') == std::string::npos)
-        path = "./" + path;
     char to[PATH_MAX];
     for (int hop = 0; hop <= 40; ++hop) {
         const std::string folder = folder_of(path);
@@ -46,17 +44,16 @@ bool write_all(int fd, std::string_view bytes)
     return bytes.empty();
 }
 
-// From the offset of the tool's own descriptor (/proc/PID/fd/N, or
-// /proc/PID/task/TID/fd/N, of its own PID), else opened anew; in a regular
-// file, what followed is cut.
+// From the offset of the tool's own open descriptor (/proc/PID/fd/N of its
+// own PID), else opened anew; in a regular file, what followed is cut.
 bool write_through(const char* path, const std::string& target, bool regular, std::string_view bytes, bool& touched)
 {
     char real[PATH_MAX], end = 0;
     int pid = -1, own = -1;
-    const std::string at = (realpath(folder_of(target).c_str(), real) ? real : "") + target.substr(target.rfind('/'));
-    const bool named = sscanf(at.c_str(), "/proc/%d%*[/task0-9]fd/%d%c", &pid, &own, &end) == 2; // (task/TID/ or not)
-    const int flags = named && pid == getpid() ? fcntl(own, F_GETFL) : -1;
-    const bool mine = flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
+    const std::string at =
+        std::string(realpath(folder_of(target).c_str(), real) ? real : "") + "/" + target.substr(target.rfind('/') + 1);
+    const bool mine = sscanf(at.c_str(), "/proc/%d%*[/task0-9]fd/%d%c", &pid, &own, &end) == 2 && pid == getpid() &&
+                      fcntl(own, F_GETFD) >= 0; // (its task/TID/ or not), and open
     const int fd = mine ? own : open(path, O_WRONLY | O_CLOEXEC);
     touched = fd >= 0;
     const bool done = touched && write_all(fd, bytes) && (!regular || ftruncate(fd, lseek(fd, 0, SEEK_CUR)) == 0);
