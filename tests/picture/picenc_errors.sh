@@ -127,6 +127,7 @@ TABLE
 # shell: its command line, as the shell reads it, names them again.
 out="$tmp/it's a folder/pic.cpp"
 mkdir -p "${out%/*}" && "$picenc" "$tmp/good.png" "$out" >/dev/null
+named=()
 eval "named=($(sed -n 's|^//   build/native/tools/picenc ||p' "$out"))"
 check "the generated source names the paths it was made from (${named[*]})" eval '[ ${#named[@]} -eq 2 ] && [ "${named[0]}" = "$tmp/good.png" ] && [ "${named[1]}" = "$out" ] &&
     grep -qxF "// Generated from $tmp/good.png by picenc, which checked that it paints that" "$out"'
