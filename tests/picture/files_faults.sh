@@ -41,6 +41,8 @@ rename,renameat,renameat2:error=EXDEV|1|^fbshot: $tmp/out/screen.png: Invalid cr
 fsync:error=EIO:when=2|1|^fbshot: $tmp/out/screen.png: written, but its folder could not be synced: Input/output error$|new
 fsync:error=EINVAL:when=2|0||new
 openat:error=EMFILE:when=$folder|0||new
+openat:error=EEXIST:when=$beside..$((beside + 998))|0||new
+openat:error=EEXIST:when=$beside..$((beside + 999))|1|^fbshot: cannot make a new file in $tmp/out/: File exists$|old
 openat:error=ENOSPC:when=$beside|1|^fbshot: cannot make a new file in $tmp/out/: No space left on device$|old
 openat:error=EROFS:when=$beside|1|^fbshot: cannot make a new file in $tmp/out/: Read-only file system$|old
 openat:error=EPERM:when=$beside|1|^fbshot: cannot make a new file in $tmp/out/: Operation not permitted$|old

@@ -182,6 +182,7 @@ fbshot -b -s|2|^usage: fbshot
 fbshot|2|top byte 0xFF, and said$
 fbshot -b $tmp/none.fb $tmp/shot.png|1|^fbshot: $tmp/none.fb: No such file or directory$
 fbshot -b $tmp/mips.fb $tmp/none/shot.png|1|^fbshot: cannot make a new file in $tmp/none/: No such file or directory$
+fbshot -b $tmp/mips.fb /dev/fd/1x|1|^fbshot: /dev/fd/1x: No such file or directory$
 fbshot $tmp/short.fb $tmp/shot.png|1|holds 1658879 bytes, a frame buffer has 1658880
 paintpic|2|^usage: paintpic PICTURE.words
 paintpic -m $tmp/ours.words|2|^usage: paintpic

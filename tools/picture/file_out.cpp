@@ -24,7 +24,7 @@ std::string folder_of(const std::string& p) { return p.find('/') == p.npos ? "./
 std::string follow_links(std::string path, bool& proc)
 {
     char to[PATH_MAX];
-    for (int hop = 0; hop <= 40; ++hop) {
+    for (int hop = 0; hop < 40; ++hop) { // (stat refuses more links than that)
         const std::string folder = folder_of(path);
         struct statfs fs {};
         proc = statfs(folder.c_str(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
@@ -36,12 +36,13 @@ std::string follow_links(std::string path, bool& proc)
     return path;
 }
 
+// (No signal has a handler: no write is cut short with EINTR.)
 bool write_all(int fd, std::string_view bytes)
 {
-    ssize_t n = 0;
-    while (!bytes.empty() && ((n = write(fd, bytes.data(), bytes.size())) >= 0 || errno == EINTR))
-        bytes.remove_prefix(n < 0 ? 0 : static_cast<std::size_t>(n));
-    return bytes.empty();
+    for (ssize_t n = 0; !bytes.empty(); bytes.remove_prefix(static_cast<std::size_t>(n)))
+        if ((n = write(fd, bytes.data(), bytes.size())) < 0)
+            return false;
+    return true;
 }
 
 // From the offset of the tool's own open descriptor (/proc/PID/fd/N of its
@@ -52,15 +53,12 @@ bool write_through(const char* path, const std::string& target, bool regular, st
     int pid = -1, own = -1;
     const std::string at =
         std::string(realpath(folder_of(target).c_str(), real) ? real : "") + "/" + target.substr(target.rfind('/') + 1);
-    const bool mine = sscanf(at.c_str(), "/proc/%d%*[/task0-9]fd/%d%c", &pid, &own, &end) == 2 && pid == getpid() &&
+    const bool mine = sscanf(at.c_str(), "/proc/%d%*[^f]fd/%d%c", &pid, &own, &end) == 2 && pid == getpid() &&
                       fcntl(own, F_GETFD) >= 0; // (its task/TID/ or not), and open
     const int fd = mine ? own : open(path, O_WRONLY | O_CLOEXEC);
     touched = fd >= 0;
     const bool done = touched && write_all(fd, bytes) && (!regular || ftruncate(fd, lseek(fd, 0, SEEK_CUR)) == 0);
-    const int error = errno;
-    const bool closed = mine || fd < 0 || close(fd) == 0;
-    errno = done ? errno : error;
-    return done && closed;
+    return (mine || fd < 0 || close(fd) == 0) && done;
 }
 
 // Beside the target under a short name (so beside any name that fits),
