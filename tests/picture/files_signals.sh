@@ -37,6 +37,13 @@ held 5 'many/.rx*' TERM '' "$bin/mkpictures" many
 got=$?
 check "mkpictures stopped in logo.png leaves no temporary file ($got): $(find many -mindepth 1 -printf '%f ')" \
     eval '[ -z "$(ls -A many | grep "^\.")" ] && [ "$(ls many | wc -l)" -eq 3 ] && [ $got -eq 143 ]'
+# While a file is replaced, the new one is its owner's alone until it is in place.
+cp "$tmp/before/screen.png" private.png && chmod 640 private.png
+strace -o /dev/null -e inject=write:delay_enter=500000:when=1 "$bin/fbshot" -b "$tmp/mips.fb" private.png 2>/dev/null &
+wait_for 50 eval 'compgen -G ".rx*" >/dev/null' && mode=$(stat -c %a .rx* 2>/dev/null)
+wait $!
+check "a file being replaced is its owner's alone (${mode:-no temporary file seen}), then keeps its mode" \
+    eval '[ "${mode:-}" = 600 ] && [ "$(stat -c %a private.png)" = 640 ]'
 # Under nohup, SIGHUP stays ignored and the picture is written.
 held 1 '.rx*' HUP HUP "$bin/fbshot" -b "$tmp/mips.fb" kept.png
 check "fbshot under nohup goes on after SIGHUP" cmp -s kept.png "$tmp/want.png"
