@@ -14,11 +14,11 @@ top=$PWD
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for target in services report paint bar; do
-    rm -rf "${work:?}"/* && mkdir "$work/corpus" "$work/files"
-    cp fuzz/corpus/$target/* "$work/corpus"/
+    mkdir "$work/$target" "$work/$target.files" # its corpus, and the files it writes
+    cp fuzz/corpus/$target/* "$work/$target"/
     echo "fuzz: ${target}_fuzz for ${seconds} s"
-    if ! (cd "$work/files" && "$top/build/fuzz/fuzz/${target}_fuzz" -max_total_time="$seconds" -print_final_stats=1 \
-        -artifact_prefix="$top/build/fuzz/findings/${target}-" "$work/corpus" >"$top/build/fuzz/${target}.log" 2>&1); then
+    if ! (cd "$work/$target.files" && "$top/build/fuzz/fuzz/${target}_fuzz" -max_total_time="$seconds" -print_final_stats=1 \
+        -artifact_prefix="$top/build/fuzz/findings/${target}-" "$work/$target" >"$top/build/fuzz/${target}.log" 2>&1); then
         tail -40 "build/fuzz/${target}.log"
         echo "fuzz: ${target}_fuzz found a fault; the input is in build/fuzz/findings/"
         exit 1
