@@ -13,8 +13,10 @@ if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
     # a copy the user can reach, wherever the build is
     cp "$bin/fbshot" "$tmp/fbshot" && chmod 755 "$tmp" "$tmp/out" "$tmp/fbshot"
     # What the user may not change is refused, and said: a folder that takes
-    # no new file (named), a read-only file of two names (both keep it).
+    # no new file (named), one that may not be searched, a read-only file of
+    # two names (both keep it).
     mkdir shut && head -c 100000 "$tmp/noise.fb" >shut/screen.png && chown 65534 shut/screen.png && chmod 755 shut
+    mkdir -m 700 hidden && cp "$tmp/noise.png" hidden/screen.png
     mkdir ro && chown 65534 ro && cp "$tmp/noise.png" ro/one.png && ln ro/one.png ro/two.png && chmod 444 ro/one.png
     while IFS='|' read -r path said; do
         cp "$path" "$tmp/was"
@@ -24,6 +26,7 @@ if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
             cmp -s "$path" "$tmp/was" && [ -z "$(ls -A "$(dirname "$path")" | grep "^\.")" ]'
     done <<'TABLE'
 shut/screen.png|fbshot: cannot make a new file in shut/: Permission denied
+hidden/screen.png|fbshot: hidden/screen.png: Permission denied
 ro/one.png|fbshot: ro/one.png: Permission denied
 TABLE
     check "and the other name of the read-only file keeps it" cmp -s ro/two.png "$tmp/noise.png"
