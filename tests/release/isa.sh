@@ -43,70 +43,26 @@ scan() {
 # fp_abi FILE: the floating-point ABI its flags say.
 fp_abi() { readelf -A "$1" | sed -n 's/^FP ABI: *//p'; }
 
-# The probe: each line is its kind, then an instruction: "new" newer than
+# The probe: each line is a kind, then its instructions: "new" newer than
 # release 1, "newfp" newer and of coprocessor 1, "fp" of coprocessor 1 in
 # release 1, "r1" neither.
-probe='new ext $2,$3,1,4
-new ins $2,$3,1,4
-new seb $2,$3
-new seh $2,$3
-new wsbh $2,$3
-new rotr $2,$3,4
-new rotrv $2,$3,$4
-new di
-new ei
-new synci 0($4)
-new rdpgpr $2,$3
-new wrpgpr $2,$3
-newfp mfhc1 $2,$f2
-newfp mthc1 $2,$f2
-newfp madd.d $f0,$f2,$f4,$f6
-newfp msub.s $f0,$f2,$f4,$f6
-newfp nmadd.d $f0,$f2,$f4,$f6
-newfp nmsub.s $f0,$f2,$f4,$f6
-newfp lwxc1 $f0,$4($5)
-newfp sdxc1 $f0,$4($5)
-newfp prefx 0,$4($5)
-newfp recip.d $f0,$f2
-newfp rsqrt.s $f0,$f2
-newfp cvt.l.d $f0,$f2
-newfp trunc.l.d $f0,$f2
-new jr.hb $4
-new jalr.hb $4
-new rdhwr $3,$2
-fp ldc1 $f0,0($4)
-fp sdc1 $f20,0($4)
-fp lwc1 $f0,0($4)
-fp swc1 $f0,0($4)
-fp mtc1 $2,$f0
-fp mfc1 $2,$f0
-fp ctc1 $2,$31
-fp cfc1 $2,$31
-fp add.d $f0,$f2,$f4
-fp mul.s $f0,$f2,$f4
-fp sqrt.d $f0,$f2
-fp trunc.w.d $f0,$f2
-fp cvt.d.w $f0,$f2
-fp c.lt.d $f0,$f2
-fp bc1t 1f
-fp bc1f 1f
-fp movt $2,$3,$fcc0
-fp movt.d $f0,$f2,$fcc0
-r1 rdhwr $3,$29
-r1 clz $2,$3
-r1 madd $2,$3
-r1 mul $2,$3,$4
-r1 movn $2,$3,$4
-r1 sync
-r1 ll $2,0($3)
-r1 sc $2,0($3)
-r1 addiu $2,$3,4
-r1 lw $2,0($3)
-r1 bgez $2,1f'
+probe='new: ext $2,$3,1,4; ins $2,$3,1,4; seb $2,$3; seh $2,$3; wsbh $2,$3; rotr $2,$3,4; rotrv $2,$3,$4
+new: di; ei; synci 0($4); rdpgpr $2,$3; wrpgpr $2,$3; jr.hb $4; jalr.hb $4; rdhwr $3,$2
+newfp: mfhc1 $2,$f2; mthc1 $2,$f2; madd.d $f0,$f2,$f4,$f6; msub.s $f0,$f2,$f4,$f6
+newfp: nmadd.d $f0,$f2,$f4,$f6; nmsub.s $f0,$f2,$f4,$f6; lwxc1 $f0,$4($5); sdxc1 $f0,$4($5)
+newfp: prefx 0,$4($5); recip.d $f0,$f2; rsqrt.s $f0,$f2; cvt.l.d $f0,$f2; trunc.l.d $f0,$f2
+fp: ldc1 $f0,0($4); sdc1 $f20,0($4); lwc1 $f0,0($4); swc1 $f0,0($4); mtc1 $2,$f0; mfc1 $2,$f0
+fp: ctc1 $2,$31; cfc1 $2,$31; add.d $f0,$f2,$f4; mul.s $f0,$f2,$f4; sqrt.d $f0,$f2
+fp: trunc.w.d $f0,$f2; cvt.d.w $f0,$f2; c.lt.d $f0,$f2; bc1t 1f; bc1f 1f; movt $2,$3,$fcc0
+fp: movt.d $f0,$f2,$fcc0
+r1: rdhwr $3,$29; clz $2,$3; madd $2,$3; mul $2,$3,$4; movn $2,$3,$4; sync; ll $2,0($3); sc $2,0($3)
+r1: addiu $2,$3,4; lw $2,0($3); bgez $2,1f'
 n=0
 {
     echo '.set noreorder'
-    while read -r side insn; do echo ".globl p$((++n))_$side"; echo "p${n}_$side: $insn"; done <<<"$probe"
+    while IFS=: read -r side insns; do
+        while read -r insn; do echo ".globl p$((++n))_$side"; echo "p${n}_$side: $insn"; done < <(tr ';' '\n' <<<"$insns")
+    done <<<"$probe"
     echo '1: nop'
 } >"$tmp/probe.s"
 mips-linux-gnu-as -mips32r5 -mhard-float -o "$tmp/probe.o" "$tmp/probe.s" || { echo "FAILED: cannot assemble the probe"; exit 1; }

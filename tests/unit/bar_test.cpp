@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <sys/mman.h>
@@ -43,11 +44,9 @@ TEST(BarState, UsageWithoutEvenAProgramNameNamesRunbar)
 
 TEST(BarState, StartsEmptyAtItsFixedPlaceInItsGreys)
 {
-    const std::int32_t want[] = {180, 500, 100, 110, 1000, 0};
-    for (std::size_t i = 0; i < std::size(want); ++i)
-        EXPECT_EQ(initial[i], want[i]) << "variable " << i << " of prog_x1, x2, y1, y2, total, current";
-    EXPECT_EQ(initial_colours[0], 0xFFC0C0C0u);
-    EXPECT_EQ(initial_colours[1], 0xFF404040u);
+    // prog_x1, x2, y1, y2, total and current; the background and the foreground
+    EXPECT_EQ(std::to_array(initial), (std::array<std::int32_t, 6>{180, 500, 100, 110, 1000, 0}));
+    EXPECT_EQ(std::to_array(initial_colours), (std::array<pixel_t, 2>{0xFFC0C0C0, 0xFF404040}));
     EXPECT_EQ(cap_width, 5);
 }
 

@@ -78,21 +78,17 @@ struct FewOpenFiles {
 TEST(Services, LabelsFromNumberAndName)
 {
     const std::string lines = list_line("\x1fSample TV", "    7", "44d 6dca 1") +
-                              list_line("\x85"
-                                        "Eighty Five",
-                                        "123", "1 2 3") +
+                              list_line("\205Eighty Five", "123", "1 2 3") +
                               list_line("Twenty Characters Ok", "12", "1 3 3") + list_line("Short", "5", "1 4 3") +
                               list_line("No Number", "x", "1 5 3") + list_line("Ctl\x01Inside", "6", "1 6 3") +
                               list_line("Number to column 101", "8" + std::string(63, ' ') + "z", "1 7 3");
     ASSERT_EQ(read_list(lines), 7);
     EXPECT_EQ(channels, 7);
-    EXPECT_STREQ(sname[0], "07 Sample TV   ");
-    EXPECT_STREQ(sname[1], "123Eighty Five ");
-    EXPECT_STREQ(sname[2], "12 Twenty Chara");
-    EXPECT_STREQ(sname[3], "05 Short       ");
-    EXPECT_STREQ(sname[4], "00 No Number   ");
-    EXPECT_STREQ(sname[5], "06 Ctl\x01Inside  "); // a control byte inside the name stays
-    EXPECT_EQ(sid[6], 7);                         // the identifiers from column 102, whatever is before
+    // (a control byte inside the name stays)
+    EXPECT_EQ(std::vector<std::string>(sname, sname + 6),
+              (std::vector<std::string>{"07 Sample TV   ", "123Eighty Five ", "12 Twenty Chara", "05 Short       ",
+                                        "00 No Number   ", "06 Ctl\x01Inside  "}));
+    EXPECT_EQ(sid[6], 7); // the identifiers from column 102, whatever is before
     EXPECT_EQ(ids(0), std::tuple(0x44d, 0x6dca, 1));
 }
 
@@ -212,14 +208,18 @@ TEST(Services, NulBytesHideNothing)
     }
 }
 
-TEST(Services, MissingListIsReported)
+// A file that is missing, or a folder (it opens but cannot be read): each
+// reader says so and gives -1.
+TEST(Files, UnreadableFilesAreReported)
 {
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(read_services("/nonexistent/services.txt"), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "/nonexistent/services.txt: No such file or directory\n");
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(read_services("/tmp"), -1); // a folder opens but cannot be read
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "/tmp: Is a directory\n");
+    static std::uint8_t buffer[versions_max];
+    for (const auto& [path, said] :
+         {std::pair{"/nonexistent/file", ": No such file or directory\n"}, {"/tmp", ": Is a directory\n"}}) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(read_services(path), -1);
+        EXPECT_EQ(read_versions(path, buffer), -1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(path) + said + path + said);
+    }
 }
 
 std::vector<std::uint8_t> record(std::uint32_t ids, std::uint32_t service, std::uint32_t versions, std::uint32_t end,
@@ -352,16 +352,9 @@ TEST(Report, ShortReadsAreNotTheEnd)
     }
 }
 
-TEST(Report, UnreadableVersionsFileIsReported)
+TEST(Report, VersionsFileIsClosedEachTime)
 {
     static std::uint8_t buffer[versions_max];
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(read_versions("/nonexistent/versions2", buffer), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "/nonexistent/versions2: No such file or directory\n");
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(read_versions("/tmp", buffer), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "/tmp: Is a directory\n");
-
     // Read again and again under a low limit of open files, failing or not:
     // closed each time.
     const FewOpenFiles limit;
