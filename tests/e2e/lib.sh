@@ -21,6 +21,7 @@ case $(od -An -tx1 -j5 -N1 "$prog" | tr -d ' ') in
 esac
 
 sim() { "$simrx" -r "$root" "$@"; }
+check "$(basename "$prog") holds its version for strings(1) to find" eval 'strings "$prog" | grep -qx "rxtools [0-9.]*"'
 
 # refused_devices [ARG...]: the program, with ARG..., on devices it cannot
 # draw on, one a row: what is at the device's path (none, a file one byte
@@ -32,9 +33,8 @@ refused_devices() {
         rm -f "$fb" "$root/short"
         eval "$make"
         sim -n "$prog" "$@" >"$root/out" 2>"$root/err"
-        check "$what: exits 1" test $? -eq 1
-        said=$(cat "$root/err") report=$(eval "echo \"$report\"")
-        check "$what: says \"$report\"" eval '[[ $said =~ ^$report$ ]]'
+        status=$? said=$(cat "$root/err") report=$(eval "echo \"$report\"")
+        check "$what: exits 1 ($status), saying \"$report\"" eval '[ $status -eq 1 ] && [[ $said =~ ^$report$ ]]'
         check "$what: the device is left as it was" eval 'if [ -e "$root/short" ]; then cmp -s "$fb" "$root/short"
             else [ ! -e "$fb" ] || [ -p "$fb" ]; fi'
     done <<'TABLE'

@@ -13,8 +13,7 @@ nonzero() { od -An -v -tx4 "$1" | tr -s ' ' '\n' | grep -v -c -E '^(00000000)?$'
 job='printf ...'  # a few dots: the completion pauses
 # --- usage: nothing drawn
 sim "$prog" >"$root/out" 2>"$root/err"
-check "no argument exits 1" test $? -eq 1
-check "usage message" test "$(cat "$root/err")" = "usage: runbar command"
+check "no argument exits 1 ($?) with the usage" test $? -eq 1 -a "$(cat "$root/err")" = "usage: runbar command"
 check "usage leaves the screen untouched" cmp -s "$fb" <(head -c 1658880 /dev/zero)
 # In one write, so that another writer's output cannot fall inside it.
 if [ "$endian" = little ] && command -v strace >/dev/null; then
@@ -55,8 +54,7 @@ echo "words, not dots: never shown on the bar nor echoed"
 echo from-the-job >&2
 JOB
 sim "$prog" 'sh /tmp/job250' >"$root/out" 2>"$root/err"
-check "a completed job exits 0" test $? -eq 0
-check "the job's output is consumed, not echoed" test ! -s "$root/out"
+check "a completed job exits 0 ($?), its output consumed, not echoed" test $? -eq 0 -a ! -s "$root/out"
 check "the job's standard error is inherited" grep -qx from-the-job "$root/err"
 check "bar and cap are cleared before the job starts" test "$(count $bg "$root/tmp/start.bin")" -eq 6500
 check "nothing else is drawn before the job starts" test "$(nonzero "$root/tmp/start.bin")" -eq 6500
@@ -90,16 +88,14 @@ sleep 0.5
 cp /dev/fb0 /tmp/short.bin
 JOB
 sim "$prog" 'sh /tmp/jobshort' 'touch /tmp/second' >"$root/out" 2>"$root/err"
-check "a job and a further argument exit 0" test $? -eq 0
+check "a job and a further argument exit 0 ($?), the further argument not run" test $? -eq 0 -a ! -e "$root/tmp/second"
 check "100 dots and a shorter read after them fill columns 180-211" test "$(count $fg "$root/tmp/short.bin")" -eq 640
-check "a further argument is not run" test ! -e "$root/tmp/second"
 check "what the screen held outside the bar stays" test "$(count 41414141 "$fb")" -eq $((414720 - 6500))
 
 # --- a job of more dots than the bar holds: full when its output ends
 rm -f "$fb"
 sim "$prog" "printf '%1500s' '' | tr ' ' ." >"$root/out" 2>"$root/err"
-check "1500 dots exit 0" test $? -eq 0
-check "1500 dots fill bar and cap" test "$(count $fg "$fb")" -eq 6500
+check "1500 dots exit 0 ($?) and fill bar and cap" test $? -eq 0 -a "$(count $fg "$fb")" -eq 6500
 
 # --- a job that closes its output and keeps running is not waited for
 cat >"$root/tmp/stay" <<'JOB'

@@ -11,8 +11,7 @@ words_without_ff() { od -An -v -tx4 --endian="$endian" "$1" | tr -s ' ' '\n' | g
 refused_devices
 
 sim "$prog" ignored arguments >"$root/out" 2>"$root/err"
-check "a paint exits 0" test $? -eq 0
-check "a paint prints nothing" test ! -s "$root/out" -a ! -s "$root/err"
+check "a paint exits 0 ($?) and prints nothing" test $? -eq 0 -a ! -s "$root/out" -a ! -s "$root/err"
 check "every one of the 414,720 words is a pixel word" test "$(words_without_ff "$fb")" -eq 0
 check "the device file keeps its size" test "$(stat -c %s "$fb")" -eq 1658880
 
@@ -22,8 +21,7 @@ head -c 1658880 /dev/zero >"$fb"
 inject mmap '1658880' ENOMEM /opt/bin/splash
 status=$?
 if [ $status -ne 77 ]; then
-    check "a failed mapping exits 1" test $status -eq 1
-    check "a failed mapping gives the mmap report" test "$(cat "$root/err")" = "mmap: $(errtext ENOMEM)"
+    check "a failed mapping exits 1 ($status) with the mmap report" test $status -eq 1 -a "$(cat "$root/err")" = "mmap: $(errtext ENOMEM)"
     check "a failed mapping paints nothing" cmp -s "$fb" <(head -c 1658880 /dev/zero)
 fi
 

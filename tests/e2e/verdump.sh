@@ -45,8 +45,7 @@ check "the rest of a long line with a NUL labels nothing" test "$(cut -c1-9 "$ro
 for n in 1 38 76; do
     for _ in $(seq $n); do example; done >"$versions"
     sim "$prog" >/dev/full 2>"$root/err"
-    check "$n records to a full disk exit 1" test $? -eq 1
-    check "$n records to a full disk say so" test "$(cat "$root/err")" = "stdout: $(errtext ENOSPC)"
+    check "$n records to a full disk exit 1 ($?) and say so" test $? -eq 1 -a "$(cat "$root/err")" = "stdout: $(errtext ENOSPC)"
 done
 # A file size limit that takes one byte: that byte is written, the next
 # write's failure is said (its signal ignored, as a shell's trap '' XFSZ does;
@@ -86,9 +85,8 @@ while IFS='|' read -r which path; do
     fi
     status=$?
     [ $status -eq 77 ] && { echo "skipped: strace cannot watch this build's verdump"; continue; }
-    check "$what exits 1" test $status -eq 1
-    check "and says so" test "$(cat "$root/err")" = "$path: $(errtext $error)"
-    check "and prints no report" test ! -s "$root/out"
+    check "$what exits 1 ($status), says so and prints no report" \
+        test $status -eq 1 -a "$(cat "$root/err")" = "$path: $(errtext $error)" -a ! -s "$root/out"
 done <<'TABLE'
 missing|/data/SI/versions2
 missing|/pvr/SERVICES/services.txt

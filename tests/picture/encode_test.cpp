@@ -13,6 +13,7 @@
 #include <cstring>
 #include <png.h>
 #include <random>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
@@ -307,10 +308,9 @@ TEST(ScreenOrder, AlphaRule)
     png.pixels[fb_width] = {0, 0, 0, 1}; // display line 1: the lower field's first line
     EXPECT_EQ(partly_transparent(png), 2u);
     const std::vector<std::uint32_t> words = screen_order(png, 0x204060);
-    EXPECT_EQ(words[0], keep_pixel);
-    EXPECT_EQ(words[1], 0xFF000000u | 0x90u << 16 | 0x20u << 8 | 0x62u);
-    EXPECT_EQ(words[field_words], 0xFF204060u); // all but the background
-    EXPECT_EQ(words[2], 0xFF0A141Eu);
+    // kept, blended, all but the background (display line 1), opaque
+    EXPECT_EQ(std::tuple(words[0], words[1], words[field_words], words[2]),
+              std::tuple(keep_pixel, 0xFF902062u, 0xFF204060u, 0xFF0A141Eu));
     EXPECT_EQ(screen_order(png)[1], 0xFF800032u); // over black unless told
 }
 
@@ -346,9 +346,8 @@ TEST(Screenshot, FieldsWovenAndByteOrderAsAsked)
     std::copy(be_red, be_red + 4, fb.begin());                       // upper field, line 0
     std::copy(be_red, be_red + 4, fb.begin() + field_words * 4 + 4); // lower field, line 0, x 1
     const picture big = screen_picture(fb, byte_order::big);
-    EXPECT_EQ(big.pixels[0], (rgba{0xFF, 0, 0, 0xFF}));
-    EXPECT_EQ(big.pixels[fb_width + 1], (rgba{0xFF, 0, 0, 0xFF})); // display line 1
-    EXPECT_EQ(big.pixels[1], (rgba{0, 0, 0, 0xFF}));
+    const rgba red{0xFF, 0, 0, 0xFF}, black{0, 0, 0, 0xFF}; // at 0,0 and 1,1 (display line 1); 1,0 black
+    EXPECT_EQ(std::tuple(big.pixels[0], big.pixels[fb_width + 1], big.pixels[1]), std::tuple(red, red, black));
     const picture little = screen_picture(fb, byte_order::little);
     EXPECT_EQ(little.pixels[0], (rgba{0, 0xFF, 0xFF, 0xFF}));
     // The whole word, its top byte too, as the header says.

@@ -129,4 +129,12 @@ check "with standard input closed, a file and a stream are written" \
 "$bin/picenc" "$tmp/ours.png" /dev/stdout 2>/dev/null | grep -c '^constexpr std::uint32_t pic' >picenc.count
 check "picenc writes /dev/stdout through" eval '[ -L /dev/stdout ] && [ "$(cat picenc.count)" = 1 ]'
 check "and no temporary file is left" test -z "$(find . -maxdepth 1 -name '.*' ! -name .)"
+# A temporary name someone else's file has is passed over, that file left as
+# it was: the tool, process 1 of a namespace of its own, tries .rx1 first.
+if unshare --pid --fork true 2>/dev/null; then
+    mkdir taken && echo theirs >taken/.rx1 && cp "$tmp/noise.png" taken/screen.png
+    unshare --pid --fork "$bin/fbshot" -b "$tmp/mips.fb" taken/screen.png 2>/dev/null
+    check "a temporary name that is taken is passed over, its file kept" \
+        eval '[ "$(cat taken/.rx1)" = theirs ] && cmp -s taken/screen.png "$tmp/want.png"'
+fi
 finish

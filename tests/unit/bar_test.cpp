@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/mman.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -82,11 +83,9 @@ class Bar : public ::testing::Test {
 TEST_F(Bar, PixelGoesIntoBothFields)
 {
     fb_pixel(0, 0, 0xFF000001);
-    EXPECT_EQ(screen[0], 0xFF000001u);
-    EXPECT_EQ(screen[field_words], 0xFF000001u);
     fb_pixel(719, 287, 0xFF000002);
-    EXPECT_EQ(screen[field_words - 1], 0xFF000002u);
-    EXPECT_EQ(screen[fb_words - 1], 0xFF000002u);
+    EXPECT_EQ(std::tuple(screen[0], screen[field_words], screen[field_words - 1], screen[fb_words - 1]),
+              std::tuple(0xFF000001u, 0xFF000001u, 0xFF000002u, 0xFF000002u));
 }
 
 TEST_F(Bar, VbarDrawsHalfOpenRangeAndNothingWhenEmpty)
@@ -96,10 +95,7 @@ TEST_F(Bar, VbarDrawsHalfOpenRangeAndNothingWhenEmpty)
     for (pixel_t p : screen)
         ASSERT_EQ(p, blank);
     vbar(3, 5, 7, 1);
-    EXPECT_EQ(at(3, 4), blank);
-    EXPECT_EQ(at(3, 5), 1u);
-    EXPECT_EQ(at(3, 6, 1), 1u);
-    EXPECT_EQ(at(3, 7), blank);
+    EXPECT_EQ(std::tuple(at(3, 4), at(3, 5), at(3, 6, 1), at(3, 7)), std::tuple(blank, 1u, 1u, blank));
 }
 
 TEST_F(Bar, ClearPaintsBarAndCapInBackground)
@@ -144,10 +140,9 @@ TEST_F(Bar, StepsCountToTheTotalAndDrawTheirColumns)
 
 TEST_F(Bar, EdgeFollowsUnitCountWithoutDrift)
 {
-    EXPECT_EQ(bar_edge(250), 260);
     // The product is taken in 64 bits, for any count a caller may give.
-    EXPECT_EQ(bar_edge(2147483647), 180 + 687194767);
-    EXPECT_EQ(bar_edge(-2147483647 - 1), 180 - 687194767);
+    EXPECT_EQ(std::tuple(bar_edge(250), bar_edge(2147483647), bar_edge(-2147483647 - 1)),
+              std::tuple(260, 180 + 687194767, 180 - 687194767));
     for (int i = 0; i < 250; ++i)
         progress(1);
     expect_only_columns(180, 260, 0xFF404040);

@@ -237,10 +237,7 @@ TEST(Paint, TokensAtTheLimitsAndOnePast)
         {"a run without its colour word", {1002, red, 1002}, 8, 2},
         {"a run of 5 without its colour word", {1002, red, 1005}, 8, 2},
         {"no end word", {1002, red}, 8, 2},
-        {"short runs that go on past the screen",
-         {1002, red, 1016, blue, 1016, blue, 1016, blue, 1016, blue, 0},
-         40,
-         34},
+        {"short runs on past the screen", {1002, red, 1016, blue, 1016, blue, 1016, blue, 1016, blue, 0}, 40, 34},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

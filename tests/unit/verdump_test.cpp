@@ -181,30 +181,29 @@ TEST(Services, NulBytesHideNothing)
     before_ids[80] = '\0';
     std::string long_line = list_line("Long\0Line"s, "9", "2 2 2");
     long_line.insert(long_line.size() - 1, 150, '\0'); // 258 bytes with its newline
+    const std::string next = list_line("Next", "8", ids);
     const struct {
         const char* what;
         std::string lines;
         int entries;
-        const char* label; // of the line with the identifiers 1/44d/6dca
+        std::string label; // of the line with the identifiers 1/44d/6dca
     } cases[] = {
-        {"NUL at column 0", list_line("\0Sample TV"s, "7", ids), 1, "07 Sample TV   "},
+        {"NUL at column 0", list_line("\0Sample TV"s, "7", ids), 1, label("07 Sample TV")},
         {"NUL at column 2", list_line("Sa\0mple TV"s, "7", ids), 1, "07 Sa"},
         {"NUL before the number", list_line("Sample TV" + std::string(20, ' ') + "\0"s, "7", ids), 1,
-         "07 Sample TV   "},
-        {"NUL before the identifiers", before_ids, 1, "07 Sample TV   "},
-        {"long line with NULs", long_line + list_line("Next", "8", ids), 2, "08 Next        "},
+         label("07 Sample TV")},
+        {"NUL before the identifiers", before_ids, 1, label("07 Sample TV")},
+        {"long line with NULs", long_line + next, 2, label("08 Next")},
         // fgets takes 199 bytes at a time: a line of 199 with its newline is
         // whole, one of 200 is read in two, the rest dropped; either way the
         // next line is an entry of its own.
-        {"a line of 199 bytes", list_line("Long", "9", "2 2 2" + std::string(87, ' ')) + list_line("Next", "8", ids), 2,
-         "08 Next        "},
-        {"a line of 200 bytes", list_line("Long", "9", "2 2 2" + std::string(88, ' ')) + list_line("Next", "8", ids), 2,
-         "08 Next        "},
+        {"a line of 199 bytes", list_line("Long", "9", "2 2 2" + std::string(87, ' ')) + next, 2, label("08 Next")},
+        {"a line of 200 bytes", list_line("Long", "9", "2 2 2" + std::string(88, ' ')) + next, 2, label("08 Next")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(read_list(c.lines), c.entries);
-        EXPECT_STREQ(lookup_name(0x0001044D, 0x6DCA0000), c.label);
+        EXPECT_EQ(lookup_name(0x0001044D, 0x6DCA0000), c.label);
     }
 }
 
@@ -226,15 +225,9 @@ std::vector<std::uint8_t> record(std::uint32_t ids, std::uint32_t service, std::
                                  std::uint32_t next)
 {
     std::vector<std::uint8_t> r(record_size, 0xEE); // the uninterpreted bytes
-    const auto put = [&](std::size_t at, std::uint32_t v) {
+    for (const auto& [at, v] : {std::pair{0, ids}, {4, service}, {8, versions}, {28, end}, {32, next}})
         for (int i = 0; i < 4; ++i)
-            r[at + i] = std::uint8_t(v >> (24 - 8 * i));
-    };
-    put(0, ids);
-    put(4, service);
-    put(8, versions);
-    put(28, end);
-    put(32, next);
+            r[std::size_t(at + i)] = std::uint8_t(v >> (24 - 8 * i));
     return r;
 }
 
@@ -255,8 +248,7 @@ TEST(Report, ExampleLineExactlyOrWhatFits)
     char room[12];
     std::memset(room, 'x', sizeof room);
     EXPECT_EQ(format_report({room, 10}, data), 9u);
-    EXPECT_EQ(std::string(room, 10), std::string("07 Sample\0", 10));
-    EXPECT_EQ(room[10], 'x');
+    EXPECT_EQ(std::string(room, 11), std::string("07 Sample\0x", 11)); // and not one byte past the room
     EXPECT_EQ(format_report(std::span<char>(room, 0), data), 0u);
     EXPECT_EQ(room[0], '0'); // untouched
 }
