@@ -12,18 +12,14 @@
 #include <string>
 #include <unistd.h>
 
-static const std::string& versions_file()
-{
-    // In the folder the fuzzer runs in (fuzz/run.sh gives each its own).
-    static const std::string path = "report_fuzz." + std::to_string(getpid());
-    return path;
-}
+// In the folder the fuzzer runs in (fuzz/run.sh gives each its own).
+static const std::string versions_file = "report_fuzz." + std::to_string(getpid());
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // A small list, so that some records find their service.
     const std::string list = "\005Fuzz TV" + std::string(29, ' ') + "  7" + std::string(62, ' ') + "1 1 1\n";
-    const std::string path = versions_file() + ".list";
+    const std::string path = versions_file + ".list";
     FILE* f = fopen(path.c_str(), "wb");
     fwrite(list.data(), 1, list.size(), f);
     fclose(f);
@@ -34,11 +30,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    FILE* f = fopen(versions_file().c_str(), "wb");
+    FILE* f = fopen(versions_file.c_str(), "wb");
     if (f == nullptr || fwrite(data, 1, size, f) != size || fclose(f) != 0)
         abort();
     static std::uint8_t versions[versions_max];
-    const long length = read_versions(versions_file().c_str(), versions);
+    const long length = read_versions(versions_file.c_str(), versions);
     if (length != static_cast<long>(std::min(size, versions_max)))
         abort();
 

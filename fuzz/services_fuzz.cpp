@@ -10,19 +10,15 @@
 #include <string>
 #include <unistd.h>
 
-static const std::string& list_path()
-{
-    // In the folder the fuzzer runs in (fuzz/run.sh gives each its own).
-    static const std::string path = "services_fuzz." + std::to_string(getpid());
-    return path;
-}
+// In the folder the fuzzer runs in (fuzz/run.sh gives each its own).
+static const std::string list_path = "services_fuzz." + std::to_string(getpid());
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    FILE* f = fopen(list_path().c_str(), "wb");
+    FILE* f = fopen(list_path.c_str(), "wb");
     if (f == nullptr || fwrite(data, 1, size, f) != size || fclose(f) != 0)
         abort();
-    const std::int32_t n = read_services(list_path().c_str());
+    const std::int32_t n = read_services(list_path.c_str());
     if (n < 0 || n > max_services || n != channels)
         abort();
     for (int i = 0; i < n; ++i) {

@@ -26,9 +26,8 @@
 # Needs root (77 without).
 #   tests/docs.sh [FILE...]     default: the README and every doc it lists
 set -u
-top=$(cd "$(dirname "$0")/.." && pwd)
 suite=docs
-. "$top/tests/lib.sh"
+. "$(dirname "$0")/lib.sh"
 [ "$(id -u)" -eq 0 ] || { echo "skipped: the documents' accounts need root to be made"; exit 77; }
 for t in unshare mount setpriv useradd; do
     command -v $t >/dev/null || { echo "skipped: $t is missing"; exit 77; }

@@ -3,6 +3,8 @@
 # Shared by the test scripts: checks counted and named, the summary line, and
 # the shell blocks of the README and docs/ that the tests run as written.
 #   suite=NAME; . tests/lib.sh      NAME heads the summary line
+# The project's top folder, for these helpers and the scripts.
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 passed=0
 failed=0
 
@@ -59,24 +61,23 @@ finish() {
 # readme_block NAME: the shell block whose marker names it ("<!-- run as
 # ACCOUNT: NAME -->" or "<!-- run on the box: NAME -->"), in the README or
 # in docs/.
-top_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 readme_block() {
     awk -v name="$1" '/^<!-- run (as [a-z]+|on the box)(, checked by [^:]*)?: / { on = substr($0, length($0) - length(name) - 5) == ": " name " -->"; next }
         on && /^```sh/ { inside = 1; next } inside && /^```/ { exit } inside { print }
-        !inside && !/^[[:space:]]*$/ { on = 0 }' "$top_dir/README.md" "$top_dir"/docs/*.md
+        !inside && !/^[[:space:]]*$/ { on = 0 }' "$top/README.md" "$top"/docs/*.md
 }
 
 # box_example: the boot script of the box's README (package/README.receiver.in),
 # its indented lines after "From a boot script".
 box_example() {
     awk '/^From a boot script/ { on = 1; next }
-        on && /^    / { sub(/^    /, ""); print; started = 1; next } started { exit }' "$top_dir/package/README.receiver.in"
+        on && /^    / { sub(/^    /, ""); print; started = 1; next } started { exit }' "$top/package/README.receiver.in"
 }
 
 # copy_tree DEST: the tree's files as they stand (the tracked ones and the
 # new ones git does not ignore) into the folder DEST; no builds.
 copy_tree() {
-    (cd "$top_dir" && git ls-files -z --cached --others --exclude-standard |
+    (cd "$top" && git ls-files -z --cached --others --exclude-standard |
         tar --null -T - --ignore-failed-read -cf -) | tar -C "$1" -xf -
 }
 

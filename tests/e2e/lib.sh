@@ -15,10 +15,8 @@ rm -rf "$root"
 mkdir -p "$root"
 
 # Pixel words in the frame-buffer file are in the program's own byte order.
-case $(od -An -tx1 -j5 -N1 "$prog" | tr -d ' ') in
-    02) endian=big ;;
-    *) endian=little ;;
-esac
+endian=little
+[ "$(od -An -tx1 -j5 -N1 "$prog" | tr -d ' ')" != 02 ] || endian=big
 
 sim() { "$simrx" -r "$root" "$@"; }
 check "$(basename "$prog") holds its version for strings(1) to find" eval 'strings "$prog" | grep -qx "rxtools [0-9.]*"'

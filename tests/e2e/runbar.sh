@@ -128,10 +128,9 @@ while IFS='|' read -r call which error want message capped; do
     status=$?
     [ $status -eq 77 ] && { echo "skipped: strace cannot watch this build's runbar"; break; }
     what="$call $error ($which)"
-    check "$what: status $want" test $status -eq "$want"
-    [ -z "$message" ] || check "$what: says \"$(eval "echo \"$message\"")\"" test "$(cat "$root/err")" = "$(eval "echo \"$message\"")"
     [ "$capped" = yes ] && cap_colour=$fg || cap_colour=$bg
-    check "$what: the end cap is ${cap_colour}" test "$(word "$cap")" = "$cap_colour"
+    check "$what: status $want ($status), the end cap $cap_colour" test $status -eq "$want" -a "$(word "$cap")" = "$cap_colour"
+    [ -z "$message" ] || check "$what: says \"$(eval "echo \"$message\"")\"" test "$(cat "$root/err")" = "$(eval "echo \"$message\"")"
 done <<'TABLE'
 read|, 65536\)|EIO|1|read: $(errtext EIO)|no
 read|, 65536\)|EINTR|0||yes

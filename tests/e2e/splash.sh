@@ -12,8 +12,8 @@ refused_devices
 
 sim "$prog" ignored arguments >"$root/out" 2>"$root/err"
 check "a paint exits 0 ($?) and prints nothing" test $? -eq 0 -a ! -s "$root/out" -a ! -s "$root/err"
-check "every one of the 414,720 words is a pixel word" test "$(words_without_ff "$fb")" -eq 0
-check "the device file keeps its size" test "$(stat -c %s "$fb")" -eq 1658880
+check "every one of the 414,720 words is a pixel word, the device file keeps its size" \
+    test "$(words_without_ff "$fb")" -eq 0 -a "$(stat -c %s "$fb")" -eq 1658880
 
 # A device of exactly a frame is painted; the mapping failing for another
 # reason (no memory) gives its report and paints nothing.

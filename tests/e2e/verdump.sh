@@ -20,12 +20,11 @@ example() {
 { printf '\005'; line "Sample TV" 7 "44d 6dca 1"; line '%s%n%s' 123 "1 2 3"; } >"$list"
 { example; bytes 00 03 00 01 00 02 00 00 7f 80 ff 00; head -c 24 /dev/zero; } >"$versions"
 sim "$prog" ignored >"$root/out" 2>"$root/err"
-check "a report exits 0" test $? -eq 0
+check "a report exits 0 ($?), nothing on standard error" test $? -eq 0 -a ! -s "$root/err"
 check "the example line, byte for byte" test "$(sed -n 1p "$root/out")" = \
     "07 Sample TV    0001044d 6dca0000 4e=05:4f=05:      51=02: end=08.12.2006-20:15:00 begin_next=08.12.2006-20:45:00"
 check "a name is printed as it stands, never as a format" test "$(sed -n 2p "$root/out")" = \
     "123%s%n%s       00030001 00020000 4e=7f:            51=00: end=01.01.1970-00:00:00 begin_next=01.01.1970-00:00:00"
-check "nothing on standard error" test ! -s "$root/err"
 
 # A NUL byte in a line hides neither the number nor the identifiers.
 { printf '\000Sample TV%28s%-65s%s\n' '' 7 "44d 6dca 1"; } >"$list"

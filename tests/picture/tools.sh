@@ -91,10 +91,9 @@ TABLE
 # picenc --words: the picture's words, big-endian, end word included.
 "$bin/drawsplash" "$tmp/ours.png"
 "$bin/picenc" --words "$tmp/ours.png" "$tmp/ours.words" >/dev/null
-check "picenc --words writes the words big-endian (first word 0x0000e57e)" \
-    test "$(od -An -tx1 -N4 "$tmp/ours.words" | tr -d ' ')" = 0000e57e
-check "and all of them, end word last ($(stat -c %s "$tmp/ours.words") bytes)" \
-    test "$(stat -c %s "$tmp/ours.words")" -eq 20812 -a "$(tail -c 4 "$tmp/ours.words" | od -An -tx1 | tr -d ' ')" = 00000000
+check "picenc --words writes all the words big-endian, 0x0000e57e first, the end word last ($(stat -c %s "$tmp/ours.words") bytes)" \
+    test "$(od -An -tx1 -N4 "$tmp/ours.words" | tr -d ' ')" = 0000e57e -a "$(stat -c %s "$tmp/ours.words")" -eq 20812 -a \
+    "$(tail -c 4 "$tmp/ours.words" | od -An -tx1 | tr -d ' ')" = 00000000
 
 
 # paintpic: a picture file painted into memory and into the screen; with one descriptor

@@ -5,9 +5,8 @@
 #   . tests/picture/tools_lib.sh TOOLS-FOLDER
 set -u
 bin=$(realpath "$1")
-top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 suite=tools
-. "$top/tests/lib.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 scratch
 words=207360 # a field
 

@@ -8,9 +8,8 @@
 #   worst_case.sh PICENC MKPICTURES
 set -u
 picenc=$1 mkpictures=$2
-top=$(cd "$(dirname "$0")/../.." && pwd)
 suite=worst-case
-. "$top/tests/lib.sh"
+. "$(dirname "$0")/../lib.sh"
 scratch
 "$mkpictures" "$tmp" || exit 1
 for picture in noise holes; do

@@ -21,12 +21,11 @@
 # such a program (SIGILL) and the other does not.
 #   tests/release/boot.sh [BUILD]     default: build/receiver
 set -u
-top=$(cd "$(dirname "$0")/../.." && pwd)
+suite=boot
+. "$(dirname "$0")/../lib.sh"
 build=${1:-$top/build/receiver}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-suite=boot
-. "$top/tests/lib.sh"
 # The last o32 system call the release needs: set_thread_area.
 line=4283
 
@@ -113,15 +112,12 @@ check "the simulated receiver runs the same programs" bash "$top/tests/release/s
 "$top/build/native/tools/fbshot" -b -s "$root/dev/fb0" "$work/sim.png"
 "$top/build/native/tools/fbshot" -b "$root/dev/fb0" "$work/woven.png"
 
+declare -A probe=([full]=0 [nofp]=132) # the floating-point probe's status: SIGILL without floating point
 for kernel in full nofp; do
     name=receiver-$kernel
     cp "$work/receiver.sh" "$work/$name.sh"
     boot $name -k $kernel -f "$build/multicall/rxtools:/var/multi/rxtools"
     c=$work/$name.console
-    case $kernel in
-        full) probe=0 ;;
-        nofp) probe=132 ;;
-    esac
     check "$kernel: the processor is the 4Kc, the device 720x576, 32 bits a pixel, 2,880 bytes a line" \
         eval 'grep -q "^CPU0 revision is: .*(MIPS 4Kc)" "$c" && grep -q "^rxvm: fb0: 720x576, 32 bits a pixel, 2880 bytes a line" "$c"'
     for run in plain old multi; do
@@ -139,7 +135,7 @@ the report through rxtools differs 0
 the screen through rxtools differs 0
 above the line ENOSYS 0
 without the filter ENOSYS 1
-the floating-point probe $probe
+the floating-point probe ${probe[$kernel]}
 upto takes only a number 2
 runbar without a device 1
 splash without a device 1
@@ -148,8 +144,8 @@ TABLE
         grep -q -x -E 'rxvm: below the line splash [1-9][0-9]*' "$c"
     check "$kernel: both give the mmap report" test "$(grep -c '^mmap: ' "$c")" -eq 2
     sed -n '/^rxvm: report begins$/,/^rxvm: report ends$/p' "$c" | sed '1d;$d' >"$work/$name.report"
-    check "$kernel: verdump's report is the simulated receiver's, byte for byte" cmp "$work/$name.report" "$root/report"
-    check "$kernel: the report has a line per record" test "$(wc -l <"$work/$name.report")" -eq 37
+    check "$kernel: verdump's report is the simulated receiver's, byte for byte, a line per record" \
+        eval 'cmp "$work/$name.report" "$root/report" && [ "$(wc -l <"$work/$name.report")" -eq 37 ]'
     differ=$(compare -metric AE "$work/$name.png" "$work/sim.png" null: 2>&1)
     check "$kernel: the display shows the simulated receiver's screen, pixel for pixel ($differ differ)" test "$differ" = 0
     woven=$(compare -metric AE "$work/$name.png" "$work/woven.png" null: 2>&1)
@@ -215,8 +211,8 @@ printf 'echo "open quote\n\003echo typed "ahead\n of the prompt"\nexit\n' |
     timeout 120 "$top/tools/vm/rxvm" -i -s "$work/imitates.sh" -o "$work/typed.png" >"$work/typed.out" 2>&1
 status=$?
 tr -d '\r' <"$work/typed.out" >"$work/typed.txt"
-check "rxvm -i keeps its script's status ($status)" test $status -eq 3
-check "what was typed ahead reaches the box's shell" grep -qx ' of the prompt' "$work/typed.txt"
+check "rxvm -i keeps its script's status ($status), and what was typed ahead reaches the box's shell" \
+    test $status -eq 3 -a -n "$(grep -x ' of the prompt' "$work/typed.txt")"
 check "and Ctrl-C ends an open quote there" eval '! grep -q "^open quote" "$work/typed.txt" && grep -q "^typed ahead" "$work/typed.txt"'
 
 # Its output closed (rxvm | head -3), rxvm ends within seconds with 141, a
@@ -257,10 +253,8 @@ check "a SIGKILL of rxvm alone leaves no process: $(running)" test -z "$(running
 # file left.
 TMPDIR=$work/tmpdir timeout 60 "$top/tools/vm/rxvm" -c 4Kx -o "$work/never.png" </dev/null 2>&1 | tail -3 >"$work/never.out"
 status=${PIPESTATUS[0]}
-check "a machine that cannot start ends rxvm with status 1 ($status)" test "$status" -eq 1
-check "with QEMU's message" grep -q "unable to find CPU model '4Kx'" "$work/never.out"
-check "and rxvm's: QEMU could not start it" grep -q "^rxvm: QEMU could not start the machine" "$work/never.out"
-check "leaving no process" test -z "$(running)"
-check "and no temporary file, nor the one the killed run left" test -z "$(ls -A "$work/tmpdir")"
+check "a machine that cannot start ends rxvm with status 1 ($status), with QEMU's message and rxvm's" test "$status" -eq 1 -a \
+    -n "$(grep "unable to find CPU model '4Kx'" "$work/never.out")" -a -n "$(grep "^rxvm: QEMU could not start" "$work/never.out")"
+check "leaving no process, and no temporary file, nor the one the killed run left" test -z "$(running)" -a -z "$(ls -A "$work/tmpdir")"
 
 finish

@@ -11,9 +11,8 @@
 # builds from a cache the fetch step filled, and an empty one is said.
 #   tests/release/cache.sh
 set -u
-top=$(cd "$(dirname "$0")/../.." && pwd)
 suite=cache
-. "$top/tests/lib.sh"
+. "$(dirname "$0")/../lib.sh"
 cache=$(mktemp -d) theirs=
 pids=
 trap 'kill $pids 2>/dev/null; rm -rf "$cache" "$theirs"' EXIT

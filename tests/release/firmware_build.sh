@@ -12,9 +12,8 @@
 # nothing else. The packages in package/ name the tree's version and its
 # licence's checksums.
 set -u
-top=$(cd "$(dirname "$0")/../.." && pwd)
 suite=firmware
-. "$top/tests/lib.sh"
+. "$(dirname "$0")/../lib.sh"
 scratch
 version=$(sed -n 's/^project(rxtools VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")
 name=rxtools-$version

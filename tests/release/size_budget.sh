@@ -19,15 +19,11 @@ stripped() { mips-linux-gnu-strip -o "$tmp/s" "$1" && stat -c %s "$tmp/s"; }
 scratch
 set +e
 printf '    %-8s %14s %14s %12s %10s\n' program "glibc dynamic" "glibc static" "musl static" budget
+declare -A budget=([runbar]=$((56 * 1024)) [verdump]=$((80 * 1024)) [splash]=$((picture_bytes + 24 * 1024)))
 for prog in runbar splash verdump; do
-    case $prog in
-        runbar) budget=$((56 * 1024)) ;;
-        verdump) budget=$((80 * 1024)) ;;
-        splash) budget=$((picture_bytes + 24 * 1024)) ;;
-    esac
     musl=$(stripped build/receiver/$prog/$prog)
     check "$(printf '%-8s %14d %14d %12d %10d' $prog "$(stripped build/mips-dynamic/$prog/$prog)" \
-        "$(stripped build/mips/$prog/$prog)" "$musl" "$budget")" test "$musl" -le "$budget"
+        "$(stripped build/mips/$prog/$prog)" "$musl" "${budget[$prog]}")" test "$musl" -le "${budget[$prog]}"
 done
 echo "size: the boot picture is $picture_bytes bytes"
 # The one-program build: one copy of musl for the three.

@@ -9,9 +9,8 @@
 # and what is installed, and the tree builds again.
 #   tests/release/tree.sh
 set -u
-top=$(cd "$(dirname "$0")/../.." && pwd)
 suite=tree
-. "$top/tests/lib.sh"
+. "$(dirname "$0")/../lib.sh"
 scratch
 
 tree="$tmp/a tree/rx tools"
