@@ -225,9 +225,9 @@ std::vector<std::uint8_t> record(std::uint32_t ids, std::uint32_t service, std::
                                  std::uint32_t next)
 {
     std::vector<std::uint8_t> r(record_size, 0xEE); // the uninterpreted bytes
-    for (const auto& [at, v] : {std::pair{0, ids}, {4, service}, {8, versions}, {28, end}, {32, next}})
-        for (int i = 0; i < 4; ++i)
-            r[std::size_t(at + i)] = std::uint8_t(v >> (24 - 8 * i));
+    for (const auto& [at, v] : {std::pair{0u, ids}, {4u, service}, {8u, versions}, {28u, end}, {32u, next}})
+        for (std::size_t i = 0; i < 4; ++i)
+            r[at + i] = std::uint8_t(v >> (24 - 8 * i));
     return r;
 }
 
