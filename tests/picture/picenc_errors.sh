@@ -43,8 +43,8 @@ none.png out.cpp|1|No such file or directory
 fake.png out.cpp|1|not a PNG file
 first-byte.png out.cpp|1|not a PNG file
 last-byte.png out.cpp|1|not a PNG file
-cut.png out.cpp|1|damaged PNG file
-no-end.png out.cpp|1|damaged PNG file
+cut.png out.cpp|1|damaged PNG file (Read Error)
+no-end.png out.cpp|1|damaged PNG file (Read Error)
 small.png out.cpp|1|the picture is 1x1, the screen is 720x576
 720x1.png out.cpp|1|the picture is 720x1, the screen is 720x576
 1x576.png out.cpp|1|the picture is 1x576, the screen is 720x576

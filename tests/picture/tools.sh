@@ -61,8 +61,8 @@ TABLE
 [ "$(printf '\x01\x00' | od -An -tu2 | tr -d ' ')" = 1 ] || echo "note: -n's row assumes a little-endian PC"
 "$bin/fbshot" -b "$tmp/mips.fb" "$tmp/shot.png" 2>"$tmp/err"
 check "a screen of one kind of program gets no warning" test "$(grep -c warning "$tmp/err")" -eq 0
-check "fbshot with 4 open files at most (the frame closed before the PNG is written)" \
-    eval '(exec 3>&- && ulimit -n 4 && "$bin/fbshot" -b "$tmp/mips.fb" "$tmp/shot.png")'
+check "fbshot and picenc with 4 open files at most (what they read closed before they write)" eval '(exec 3>&- &&
+    ulimit -n 4 && "$bin/fbshot" -b "$tmp/mips.fb" "$tmp/shot.png" && "$bin/picenc" "$tmp/made/ours.png" "$tmp/four.cpp" >/dev/null)'
 # Random bytes hold about 1,600 words of each order, none in a program's runs.
 head -c 1658880 /dev/urandom >"$tmp/noise.fb"
 "$bin/fbshot" "$tmp/noise.fb" "$tmp/shot.png" 2>"$tmp/err"
