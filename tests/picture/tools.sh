@@ -53,8 +53,8 @@ done <<'TABLE'
 |mips.fb|0,1|5544FF|big-endian pixel words
 -b|mixed.fb|0,0|112233|207360 words are big-endian pixel words (a MIPS program's) and 207360 little-endian
 |pc.fb|0,0|445566|little-endian pixel words (a PC program's)
-|pc-1000.fb|0,0|2211FF|warning: 1000 words are big-endian pixel words (a MIPS program's) and 413720 little-endian
-|blank.fb|0,0|000000|no pixel words to tell the byte order by
+|pc-1000.fb|0,0|2211FF|warning: 1000 words are big-endian pixel words (a MIPS program's) and 413720 little-endian (a PC program's): both kinds of program have drawn on this screen, and no byte order shows all of it right$
+|blank.fb|0,0|000000|no pixel words to tell the byte order by; read in this machine's$
 |mixed.fb|0,0|2211FF|no pixel words to tell the byte order by
 TABLE
 # The byte order of the machine the test runs on decides -n's row above, and the tie's (mixed.fb).
