@@ -19,7 +19,8 @@ endian=little
 [ "$(od -An -tx1 -j5 -N1 "$prog" | tr -d ' ')" != 02 ] || endian=big
 
 sim() { "$simrx" -r "$root" "$@"; }
-check "$(basename "$prog") holds its version for strings(1) to find" eval 'strings "$prog" | grep -qx "rxtools [0-9.]*"'
+# (strings(1) may join the version to printable bytes before it, as in splash)
+check "$(basename "$prog") holds its version for strings(1) to find" eval 'strings "$prog" | grep -q "rxtools [0-9][0-9.]*$"'
 
 # refused_devices [ARG...]: the program, with ARG..., on devices it cannot
 # draw on, one a row: what is at the device's path (none, a file one byte
