@@ -93,6 +93,10 @@ unmount_under() {
 trap 'stop_all; wait; unmount_under /tmp/rxtest-$$-; rm -rf "$work" /tmp/rxcov-$$-* /tmp/rxtest-$$-*' EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
+# A process of the coverage build given no folder of its own (the listing of
+# a test program's cases) writes its counters under this run's, which goes
+# with it.
+export RX_COVERAGE_RUN=-$$-stray
 SECONDS=0
 # ccache's cache of the trees' objects, its paths relative to the trees
 # (one tree's object serves another's), a mutant's files hashed by their
