@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <png.h>
 #include <random>
 #include <tuple>
@@ -201,7 +202,7 @@ struct png_kind {
 
 std::string write_kind(const png_kind& k, std::vector<rgba>& expect)
 {
-    std::string path = "/tmp/encode_test_" + std::to_string(getpid()) + ".png";
+    std::string path = std::filesystem::temp_directory_path() / ("encode_test_" + std::to_string(getpid()) + ".png");
     FILE* f = fopen(path.c_str(), "wb");
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -290,8 +291,9 @@ TEST(ReadPng, EveryKindOfPng)
         picture got;
         std::string why;
         const picture_size screen{fb_width, fb_height};
-        ASSERT_TRUE(read_png(path.c_str(), got, why, &screen)) << why;
-        unlink(path.c_str());
+        const bool read = read_png(path.c_str(), got, why, &screen);
+        unlink(path.c_str()); // (before anything can end the test)
+        ASSERT_TRUE(read) << why;
         ASSERT_EQ(std::pair(got.width, got.height), std::pair(fb_width, fb_height));
         for (std::size_t i = 0; i < fb_words; ++i)
             ASSERT_EQ(got.pixels[i], expect[i]) << "pixel " << i;
