@@ -23,9 +23,10 @@ static std::string follow_links(std::string path, bool& proc)
     char to[PATH_MAX]; // (a link is shorter)
     for (ssize_t n = 0, hop = 0; n >= 0 && hop < 40; ++hop) {
         struct statfs fs {};
-        proc = statfs(folder(path).c_str(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+        const std::string dir = folder(path);
+        proc = statfs(dir.c_str(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
         if ((n = proc ? -1 : readlink(path.c_str(), to, sizeof to)) >= 0)
-            path = (to[0] == '/' ? "" : folder(path)) + std::string(to, static_cast<std::size_t>(n));
+            path = (to[0] == '/' ? "" : dir) + std::string(to, static_cast<std::size_t>(n));
     }
     return path;
 }
@@ -55,8 +56,7 @@ static bool write_through(const char* path, const std::string& target, bool cut,
     return (mine || fd < 0 || close(fd) == 0) && done;
 }
 
-// Under a short name beside the target (so beside any name that fits), synced,
-// renamed over it; the folder synced where it can be opened and synced.
+// Beside the target under a short name (beside any name that fits), then the folder synced where it can be.
 static bool replace(const char* path, const std::string& target, const struct stat* old, std::string_view bytes,
                     std::string& why, bool& touched)
 {
